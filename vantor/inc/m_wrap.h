@@ -20,6 +20,11 @@ namespace wrap {
 [[nodiscard]] constexpr std::int32_t neg(std::int32_t a) {
   return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a));
 }
+// Division truncating toward zero; the one overflowing case, INT32_MIN / -1,
+// wraps to INT32_MIN instead of trapping. The divisor must not be 0.
+[[nodiscard]] constexpr std::int32_t div(std::int32_t a, std::int32_t b) {
+  return b == -1 ? neg(a) : a / b;
+}
 // Left shift of a signed value, as the hardware does it.
 [[nodiscard]] constexpr std::int32_t shl(std::int32_t a, unsigned n) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << (n & 31));
