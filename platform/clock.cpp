@@ -1,0 +1,127 @@
+#include "platform/clock.h"
+
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/backend.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint64_t kNominalFrameTicks = 60;
+constexpr std::uint32_t kSpinReadsPerTick = 100000;
+
+struct VirtualClock {
+  std::atomic<bool> active{is_headless()};
+  std::atomic<std::uint64_t> counter{PERF_COUNTER_FREQUENCY};  // start at 1 s, never 0
+  std::atomic<std::uint64_t> frame_step{kNominalFrameTicks * PERF_COUNTS_PER_TICK};
+  std::atomic<std::uint64_t> read_step{0};
+  std::atomic<std::uint64_t> frames{0};
+  std::atomic<std::uint32_t> idle_reads{0};
+};
+
+VirtualClock& virtual_clock() {
+  static VirtualClock clock;
+  return clock;
+}
+
+[[nodiscard]] std::uint64_t monotonic_counts() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const auto seconds = static_cast<std::uint64_t>(now.tv_sec);
+  const auto nanos = static_cast<std::uint64_t>(now.tv_nsec);
+  // +1 s keeps the counter away from 0 right after boot.
+  return (seconds + 1) * PERF_COUNTER_FREQUENCY + nanos * PERF_COUNTER_FREQUENCY / 1000000000u;
+}
+
+void advance_virtual(std::uint64_t counts) {
+  VirtualClock& clock = virtual_clock();
+  clock.idle_reads.store(0);
+  clock.counter.fetch_add(counts);
+}
+
+[[nodiscard]] std::uint64_t read_virtual() {
+  VirtualClock& clock = virtual_clock();
+  const std::uint64_t step = clock.read_step.load();
+  if (step != 0) return clock.counter.fetch_add(step);
+  if (clock.idle_reads.fetch_add(1) + 1 >= kSpinReadsPerTick) {
+    clock.idle_reads.store(0);
+    return clock.counter.fetch_add(PERF_COUNTS_PER_TICK) + PERF_COUNTS_PER_TICK;
+  }
+  return clock.counter.load();
+}
+
+}  // namespace
+
+std::uint64_t perf_counter() {
+  return clock_is_virtual() ? read_virtual() : monotonic_counts();
+}
+
+std::uint64_t perf_frequency() { return PERF_COUNTER_FREQUENCY; }
+
+std::uint32_t tick_count_ms() {
+  // Reads count toward the spin guard, so a loop polling milliseconds ends too.
+  const std::uint64_t counts = clock_is_virtual() ? read_virtual() : monotonic_counts();
+  return static_cast<std::uint32_t>(ms_from_counts(counts));
+}
+
+void sleep_ms(std::uint32_t ms) {
+  if (clock_is_virtual()) {
+    advance_virtual(counts_from_ms(ms));
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void wait_until_counter(std::uint64_t target) {
+  if (clock_is_virtual()) {
+    VirtualClock& clock = virtual_clock();
+    std::uint64_t now = clock.counter.load();
+    while (now < target && !clock.counter.compare_exchange_weak(now, target)) {
+    }
+    clock.idle_reads.store(0);
+    return;
+  }
+  constexpr std::uint64_t kSpinCounts = PERF_COUNTER_FREQUENCY / 500;  // last 2 ms
+  for (std::uint64_t now = monotonic_counts(); now < target; now = monotonic_counts()) {
+    const std::uint64_t left = target - now;
+    if (left > kSpinCounts) {
+      std::this_thread::sleep_for(
+          std::chrono::microseconds((left - kSpinCounts) * 1000000 / PERF_COUNTER_FREQUENCY));
+    }
+  }
+}
+
+bool clock_is_virtual() { return virtual_clock().active.load(); }
+
+void clock_use_virtual(bool on) { virtual_clock().active.store(on); }
+
+void clock_set_counter(std::uint64_t counts) {
+  virtual_clock().counter.store(counts);
+  virtual_clock().idle_reads.store(0);
+}
+
+void clock_advance_counts(std::uint64_t counts) { advance_virtual(counts); }
+
+void clock_advance_ticks(std::uint64_t ticks) { advance_virtual(ticks * PERF_COUNTS_PER_TICK); }
+
+void clock_set_frame_step(std::uint64_t counts) { virtual_clock().frame_step.store(counts); }
+
+std::uint64_t clock_frame_step() { return virtual_clock().frame_step.load(); }
+
+void clock_frame_hook() {
+  VirtualClock& clock = virtual_clock();
+  clock.frames.fetch_add(1);
+  if (clock_is_virtual()) advance_virtual(clock.frame_step.load());
+}
+
+std::uint64_t clock_frame_number() { return virtual_clock().frames.load(); }
+
+void clock_reset_frame_number() { virtual_clock().frames.store(0); }
+
+void clock_set_read_step(std::uint64_t counts) { virtual_clock().read_step.store(counts); }
+
+}  // namespace platform
