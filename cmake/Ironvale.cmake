@@ -88,7 +88,7 @@ function(ironvale_tests area)
     endif()
   endforeach()
   # End-to-end tests run the real programs: build them first.
-  if(area STREQUAL "e2e")
+  if(area STREQUAL "e2e" OR area STREQUAL "tools")
     foreach(file IN LISTS files)
       get_filename_component(stem "${file}" NAME_WE)
       foreach(prog q17sim q17shell mkdemo voltool)

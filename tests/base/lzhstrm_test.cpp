@@ -1,0 +1,160 @@
+#include "lzhstrm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "memstrm.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes encode(const Bytes& input, std::uint32_t step = 0xFFFFFFFFu) {
+  Bytes out(input.size() * 2 + 64);
+  MemRWStream target(static_cast<std::uint32_t>(out.size()), out.data());
+  LZHWStream coder(target);
+  for (std::size_t at = 0; at < input.size(); at += step) {
+    const std::size_t n = std::min<std::size_t>(step, input.size() - at);
+    EXPECT_TRUE(coder.write(static_cast<std::uint32_t>(n), input.data() + at));
+  }
+  EXPECT_EQ(coder.getPosition(), input.size());
+  EXPECT_TRUE(coder.flush());
+  EXPECT_EQ(coder.getStatus(), StreamIO::NoStream);  // a flushed coder is finished
+  out.resize(target.getPosition());
+  return out;
+}
+
+Bytes decode(const Bytes& coded, std::size_t size, std::uint32_t step = 0xFFFFFFFFu) {
+  MemRWStream source(static_cast<std::uint32_t>(coded.size()), static_cast<const void*>(coded.data()));
+  LZHRStream decoder(source);
+  Bytes out(size);
+  for (std::size_t at = 0; at < size; at += step) {
+    const std::size_t n = std::min<std::size_t>(step, size - at);
+    EXPECT_TRUE(decoder.read(static_cast<std::uint32_t>(n), out.data() + at));
+  }
+  return out;
+}
+
+Bytes noise(std::size_t count, std::uint32_t seed) {
+  Bytes out(count);
+  for (auto& byte : out) {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    byte = static_cast<std::uint8_t>(seed >> 24);
+  }
+  return out;
+}
+
+Bytes text(std::size_t count) {
+  static const char* const words[] = {"the ", "aircraft ", "climbs ", "over ", "a ", "ridge ", "\r\n", "and ",
+                                      "turns ", "east ", "at ", "low ", "level "};
+  Bytes out;
+  std::uint32_t pick = 1;
+  while (out.size() < count) {
+    pick = pick * 1103515245u + 12345u;
+    const std::string word = words[(pick >> 16) % 13];
+    out.insert(out.end(), word.begin(), word.end());
+  }
+  out.resize(count);
+  return out;
+}
+
+// Worked out by hand from the initial tree: 'A' is leaf 65, nine bits
+// 111001101 from the root, then the pending bit's byte and the closing zero.
+TEST(LZHStreamTest, KnownCodedForms) {
+  EXPECT_EQ(encode({}), (Bytes{0x00}));
+  EXPECT_EQ(encode({'A'}), (Bytes{0xE6, 0x80, 0x00}));
+}
+
+TEST(LZHStreamTest, RoundTripsAndIgnoresWriteSizes) {
+  struct Case {
+    const char* name;
+    Bytes input;
+  };
+  const Case cases[] = {
+      {"one byte", {'A'}},
+      {"shorter than the look-ahead", text(59)},
+      {"exactly the look-ahead", text(60)},
+      {"one past the look-ahead", text(61)},
+      {"text", text(30000)},
+      {"zeros", Bytes(70000, 0)},
+      {"spaces match the preset window", Bytes(5000, ' ')},
+      {"noise past a model rebuild", noise(50000, 7)},
+  };
+  for (const Case& c : cases) {
+    const Bytes whole = encode(c.input);
+    EXPECT_EQ(decode(whole, c.input.size()), c.input) << c.name;
+    EXPECT_EQ(decode(whole, c.input.size(), 7), c.input) << c.name << " (small reads)";
+    for (const std::uint32_t step : {1u, 13u, 60u, 4096u}) {
+      EXPECT_EQ(encode(c.input, step), whole) << c.name << " written in steps of " << step;
+    }
+  }
+  EXPECT_LT(encode(text(30000)).size(), 30000u / 2);
+}
+
+TEST(LZHStreamTest, SeeksAndReadsPastTheEnd) {
+  const Bytes input = text(20000);
+  const Bytes coded = encode(input);
+  MemRWStream source(static_cast<std::uint32_t>(coded.size()), static_cast<const void*>(coded.data()));
+  LZHRStream decoder(source);
+  Bytes out(10000);
+  ASSERT_TRUE(decoder.read(10000, out.data()));
+  ASSERT_TRUE(decoder.setPosition(0));
+  std::uint8_t again[32] = {};
+  ASSERT_TRUE(decoder.read(32, again));
+  EXPECT_EQ(Bytes(again, again + 32), Bytes(input.begin(), input.begin() + 32));
+  ASSERT_TRUE(decoder.setPosition(15000));
+  ASSERT_TRUE(decoder.read(32, again));
+  EXPECT_EQ(Bytes(again, again + 32), Bytes(input.begin() + 15000, input.begin() + 15032));
+  EXPECT_EQ(decoder.getPosition(), 15032u);
+
+  // No end test: past the coded data the decoder runs on zero bits.
+  const Bytes small = encode({'A', 'B'});
+  MemRWStream shortSource(static_cast<std::uint32_t>(small.size()), static_cast<const void*>(small.data()));
+  LZHRStream tail(shortSource);
+  std::uint8_t two[2] = {};
+  ASSERT_TRUE(tail.read(2, two));
+  EXPECT_EQ(two[0], 'A');
+  EXPECT_EQ(two[1], 'B');
+  std::uint8_t more[100] = {};
+  EXPECT_TRUE(tail.read(100, more));
+}
+
+TEST(LZHStreamTest, DamagedInputStaysInBounds) {
+  for (std::uint32_t seed = 1; seed < 20; ++seed) {
+    const Bytes garbage = noise(64 + seed * 13, seed);
+    EXPECT_EQ(decode(garbage, 5000).size(), 5000u);
+  }
+}
+
+TEST(LZHStreamTest, TargetWriteErrorsAreReported) {
+  const Bytes input = noise(10000, 3);
+  std::uint8_t small[10] = {};
+  MemRWStream target(10, small);
+  LZHWStream coder(target);
+  const bool written = coder.write(static_cast<std::uint32_t>(input.size()), input.data());
+  const bool flushed = coder.flush();
+  EXPECT_FALSE(written && flushed);
+
+  std::uint8_t tiny[1] = {};
+  MemRWStream full(0, tiny);
+  LZHWStream empty(full);
+  EXPECT_FALSE(empty.flush());  // even the closing zero byte cannot be written
+
+  LZHRStream detached;
+  EXPECT_EQ(detached.getStatus(), StreamIO::NoStream);
+  EXPECT_FALSE(detached.read(1, tiny));
+  const std::uint32_t readAnswers[] = {9, 0, 1, 1, 1};
+  const std::uint32_t writeAnswers[] = {10, 1, 0, 0, 1};
+  LZHWStream writer;
+  for (std::uint32_t code = 0; code < 5; ++code) {
+    EXPECT_EQ(detached.query(code), readAnswers[code]) << code;
+    EXPECT_EQ(writer.query(code), writeAnswers[code]) << code;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,576 @@
+#include "lzhstrm.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+using namespace lzh;
+
+namespace {
+
+constexpr std::uint32_t kSkipStep = 500;
+constexpr std::uint8_t kSpace = 0x20;
+constexpr std::int32_t kStartPos = N - F;  // 4036
+
+// The position code: the upper 6 bits of a window position get a prefix code
+// of 3 to 8 bits (1, 3, 8, 12, 24 and 16 values per length), the lower 6 bits
+// follow verbatim.
+struct PositionTables {
+  std::array<std::uint8_t, 64> pLen{};
+  std::array<std::uint8_t, 64> pCode{};
+  std::array<std::uint8_t, 256> dCode{};
+  std::array<std::uint8_t, 256> dLen{};
+};
+
+constexpr PositionTables make_position_tables() {
+  PositionTables t;
+  constexpr std::uint8_t kValuesPerLength[6] = {1, 3, 8, 12, 24, 16};
+  std::uint32_t upper = 0;
+  std::uint32_t code = 0;  // left-aligned in 8 bits
+  for (std::uint32_t lengthIndex = 0; lengthIndex < 6; ++lengthIndex) {
+    const std::uint32_t length = 3 + lengthIndex;
+    const std::uint32_t step = 1u << (8 - length);
+    for (std::uint32_t k = 0; k < kValuesPerLength[lengthIndex]; ++k, ++upper, code += step) {
+      t.pLen[upper] = static_cast<std::uint8_t>(length);
+      t.pCode[upper] = static_cast<std::uint8_t>(code);
+      for (std::uint32_t b = code; b < code + step; ++b) {
+        t.dCode[b] = static_cast<std::uint8_t>(upper);
+        t.dLen[b] = static_cast<std::uint8_t>(length);
+      }
+    }
+  }
+  return t;
+}
+
+constexpr PositionTables kTables = make_position_tables();
+static_assert(kTables.pCode[1] == 0x20 && kTables.pCode[4] == 0x50 && kTables.pCode[12] == 0x90 &&
+              kTables.pCode[24] == 0xC0 && kTables.pCode[48] == 0xF0 && kTables.pCode[63] == 0xFF);
+
+}  // namespace
+
+// --- adaptive Huffman model and bit I/O ------------------------------------------
+
+LZHuffman::LZHuffman()
+    : freq(std::make_unique<std::uint16_t[]>(T + 1)),
+      prnt(std::make_unique<std::uint16_t[]>(T + N_CHAR)),
+      son(std::make_unique<std::uint16_t[]>(T)) {}
+
+void LZHuffman::start(StreamIO* s) {
+  stream = s;
+  for (std::int32_t i = 0; i < N_CHAR; ++i) {
+    freq[i] = 1;
+    son[i] = static_cast<std::uint16_t>(i + T);
+    prnt[i + T] = static_cast<std::uint16_t>(i);
+  }
+  for (std::int32_t i = 0, j = N_CHAR; j <= R; i += 2, ++j) {
+    freq[j] = static_cast<std::uint16_t>(freq[i] + freq[i + 1]);
+    son[j] = static_cast<std::uint16_t>(i);
+    prnt[i] = prnt[i + 1] = static_cast<std::uint16_t>(j);
+  }
+  freq[T] = 0xFFFF;
+  prnt[R] = 0;
+  getbuf = 0;
+  getlen = 0;
+  putbuf = 0;
+  putlen = 0;
+  outCount = 0;
+  writeFailed = false;
+}
+
+void LZHuffman::reconstruct() {
+  // Gather the leaves in the lower half with halved frequencies.
+  std::int32_t j = 0;
+  for (std::int32_t i = 0; i < T; ++i) {
+    if (son[i] >= T) {
+      freq[j] = static_cast<std::uint16_t>((freq[i] + 1) / 2);
+      son[j] = son[i];
+      ++j;
+    }
+  }
+  // Rebuild the internal nodes, each inserted where its frequency keeps the order.
+  for (std::int32_t i = 0, node = N_CHAR; node < T; i += 2, ++node) {
+    const std::uint16_t f = static_cast<std::uint16_t>(freq[i] + freq[i + 1]);
+    freq[node] = f;
+    std::int32_t k = node - 1;
+    while (f < freq[k]) --k;
+    ++k;
+    const std::size_t moved = static_cast<std::size_t>(node - k);
+    std::memmove(&freq[k + 1], &freq[k], moved * sizeof(std::uint16_t));
+    freq[k] = f;
+    std::memmove(&son[k + 1], &son[k], moved * sizeof(std::uint16_t));
+    son[k] = static_cast<std::uint16_t>(i);
+  }
+  for (std::int32_t i = 0; i < T; ++i) {
+    const std::int32_t k = son[i];
+    if (k >= T) {
+      prnt[k] = static_cast<std::uint16_t>(i);
+    } else {
+      prnt[k] = prnt[k + 1] = static_cast<std::uint16_t>(i);
+    }
+  }
+}
+
+void LZHuffman::update(std::int32_t symbol) {
+  if (freq[R] == MAX_FREQ) reconstruct();
+  std::int32_t c = prnt[symbol + T];
+  do {
+    const std::uint16_t k = ++freq[c];
+    std::int32_t l = c + 1;
+    if (k > freq[l]) {
+      while (k > freq[++l]) {
+      }
+      --l;
+      freq[c] = freq[l];
+      freq[l] = k;
+      const std::int32_t i = son[c];
+      prnt[i] = static_cast<std::uint16_t>(l);
+      if (i < T) prnt[i + 1] = static_cast<std::uint16_t>(l);
+      const std::int32_t j = son[l];
+      son[l] = static_cast<std::uint16_t>(i);
+      prnt[j] = static_cast<std::uint16_t>(c);
+      if (j < T) prnt[j + 1] = static_cast<std::uint16_t>(c);
+      son[c] = static_cast<std::uint16_t>(j);
+      c = l;
+    }
+    c = prnt[c];
+  } while (c != 0);
+}
+
+void LZHuffman::fillBits() {
+  while (getlen <= 8) {
+    std::uint8_t byte = 0;
+    if (stream == nullptr || !stream->read(1, &byte)) byte = 0;
+    getbuf = static_cast<std::uint16_t>(getbuf | (byte << (8 - getlen)));
+    getlen = static_cast<std::uint8_t>(getlen + 8);
+  }
+}
+
+std::int32_t LZHuffman::getBit() {
+  fillBits();
+  const std::int32_t bit = (getbuf & 0x8000) != 0 ? 1 : 0;
+  getbuf = static_cast<std::uint16_t>(getbuf << 1);
+  --getlen;
+  return bit;
+}
+
+std::int32_t LZHuffman::getByte() {
+  fillBits();
+  const std::int32_t byte = getbuf >> 8;
+  getbuf = static_cast<std::uint16_t>(getbuf << 8);
+  getlen = static_cast<std::uint8_t>(getlen - 8);
+  return byte;
+}
+
+std::int32_t LZHuffman::decodeChar() {
+  std::int32_t c = son[R];
+  while (c < T) c = son[c + getBit()];
+  c -= T;
+  update(c);
+  return c;
+}
+
+std::int32_t LZHuffman::decodePosition() {
+  std::int32_t i = getByte();
+  const std::int32_t upper = kTables.dCode[i] << 6;
+  for (std::int32_t extra = kTables.dLen[i] - 2; extra > 0; --extra) i = (i << 1) + getBit();
+  return upper | (i & 0x3F);
+}
+
+bool LZHuffman::putByte(std::uint8_t byte) {
+  outBuffer[outCount++] = byte;
+  return outCount < kOutBufferSize || flushBytes();
+}
+
+bool LZHuffman::flushBytes() {
+  if (outCount == 0 || writeFailed) {
+    outCount = 0;
+    return !writeFailed;
+  }
+  if (stream == nullptr || !stream->write(outCount, outBuffer.get())) writeFailed = true;
+  outCount = 0;
+  return !writeFailed;
+}
+
+// Bits are gathered left-aligned in a 16-bit buffer; code holds `length` bits
+// left-aligned in 16.
+bool LZHuffman::putCode(std::int32_t length, std::uint32_t code) {
+  putbuf = static_cast<std::uint16_t>(putbuf | ((code & 0xFFFF) >> putlen));
+  putlen = static_cast<std::uint8_t>(putlen + length);
+  if (putlen < 8) return !writeFailed;
+  bool ok = putByte(static_cast<std::uint8_t>(putbuf >> 8));
+  putlen = static_cast<std::uint8_t>(putlen - 8);
+  if (putlen >= 8) {
+    ok = putByte(static_cast<std::uint8_t>(putbuf)) && ok;
+    putlen = static_cast<std::uint8_t>(putlen - 8);
+    putbuf = static_cast<std::uint16_t>((code & 0xFFFF) << (length - putlen));
+  } else {
+    putbuf = static_cast<std::uint16_t>(putbuf << 8);
+  }
+  return ok;
+}
+
+bool LZHuffman::encodeChar(std::uint32_t symbol) {
+  std::uint32_t code = 0;
+  std::int32_t length = 0;
+  std::int32_t k = prnt[symbol + T];
+  // Walk leaf to root; an odd node is the larger brother, a 1 bit.
+  do {
+    code = (code >> 1) & 0x7FFF;
+    if ((k & 1) != 0) code += 0x8000;
+    ++length;
+    k = prnt[k];
+  } while (k != R);
+  const bool ok = putCode(length, code);
+  update(static_cast<std::int32_t>(symbol));
+  return ok;
+}
+
+bool LZHuffman::encodePosition(std::uint32_t position) {
+  const std::uint32_t upper = (position >> 6) & 0x3F;
+  const bool ok = putCode(kTables.pLen[upper], static_cast<std::uint32_t>(kTables.pCode[upper]) << 8);
+  return putCode(6, (position & 0x3F) << 10) && ok;
+}
+
+bool LZHuffman::encodeEnd() {
+  bool ok = true;
+  if (putlen != 0) ok = putByte(static_cast<std::uint8_t>(putbuf >> 8));
+  putbuf = 0;
+  putlen = 0;
+  ok = putByte(0) && ok;
+  return flushBytes() && ok;
+}
+
+// --- decoder --------------------------------------------------------------------
+
+LZHRStream::LZHRStream() : ring(std::make_unique<std::uint8_t[]>(RING_SIZE)) { status = NoStream; }
+
+LZHRStream::LZHRStream(StreamIO& below) : LZHRStream() { attach(below); }
+
+LZHRStream::~LZHRStream() { detach(); }
+
+void LZHRStream::attach(StreamIO& below) {
+  detach();
+  source = &below;
+  restart();
+}
+
+void LZHRStream::restart() {
+  coder.start(source);
+  std::memset(ring.get(), kSpace, kStartPos);
+  std::memset(ring.get() + kStartPos, 0, RING_SIZE - kStartPos);
+  matchStart = 0;
+  matchLength = 0;
+  matchCopied = 0;
+  ringPos = kStartPos;
+  decodedPos = 0;
+  status = source->getStatus();
+}
+
+void LZHRStream::detach() {
+  if (source == nullptr) return;
+  source = nullptr;
+  coder.start(nullptr);
+  status = NoStream;
+}
+
+std::uint32_t LZHRStream::getPosition() const { return source != nullptr ? decodedPos : 0; }
+
+std::uint32_t LZHRStream::query(std::uint32_t code) const {
+  switch (code) {
+    case QueryKind: return 9;
+    case QueryReadable:
+    case QuerySeekable:
+    case QueryFilter: return 1;
+    default: return 0;
+  }
+}
+
+bool LZHRStream::write(std::uint32_t count, const void* in) {
+  status = Unsupported;
+  return false;
+}
+
+bool LZHRStream::setPosition(std::uint32_t position) {
+  if (source == nullptr) return false;
+  if (position < decodedPos) {
+    if (!source->setPosition(0)) {
+      status = source->getStatus() != Ok ? source->getStatus() : static_cast<std::int32_t>(IoError);
+      return false;
+    }
+    restart();
+  }
+  std::uint8_t scratch[kSkipStep];
+  bool result = true;
+  while (decodedPos < position) {
+    const std::uint32_t step = std::min(kSkipStep, position - decodedPos);
+    result = read(step, scratch);
+    if (!result) break;
+  }
+  return result;
+}
+
+void LZHRStream::deliver(std::uint8_t byte, std::uint8_t*& out) {
+  *out++ = byte;
+  ring[ringPos] = byte;
+  ringPos = (ringPos + 1) & (N - 1);
+  ++decodedPos;
+}
+
+bool LZHRStream::read(std::uint32_t count, void* out) {
+  if (source == nullptr) return false;
+  status = source->getStatus();
+  if (status != Ok) return false;
+  auto* dst = static_cast<std::uint8_t*>(out);
+  std::uint8_t* const stop = dst + count;
+  while (dst != stop) {
+    if (matchCopied < matchLength) {
+      deliver(ring[(matchStart + matchCopied) & (N - 1)], dst);
+      ++matchCopied;
+      continue;
+    }
+    const std::int32_t symbol = coder.decodeChar();
+    if (symbol < 256) {
+      deliver(static_cast<std::uint8_t>(symbol), dst);
+    } else {
+      matchStart = (ringPos - coder.decodePosition() - 1) & (N - 1);
+      matchLength = symbol - 255 + THRESHOLD;
+      matchCopied = 0;
+    }
+  }
+  return true;
+}
+
+// --- encoder --------------------------------------------------------------------
+
+LZHWStream::LZHWStream()
+    : textBuf(std::make_unique<std::uint8_t[]>(RING_SIZE)),
+      lson(std::make_unique<std::int32_t[]>(N + 1)),
+      rson(std::make_unique<std::int32_t[]>(N + 257)),
+      dad(std::make_unique<std::int32_t[]>(N + 1)) {
+  status = NoStream;
+}
+
+LZHWStream::LZHWStream(StreamIO& below) : LZHWStream() { attach(below); }
+
+LZHWStream::~LZHWStream() { detach(); }
+
+void LZHWStream::attach(StreamIO& below) {
+  detach();
+  target = &below;
+  restart();
+}
+
+void LZHWStream::restart() {
+  coder.start(target);
+  std::memset(textBuf.get(), kSpace, kStartPos);
+  std::memset(textBuf.get() + kStartPos, 0, RING_SIZE - kStartPos);
+  for (std::int32_t i = N + 1; i <= N + 256; ++i) rson[i] = NIL;
+  for (std::int32_t i = 0; i < N; ++i) dad[i] = NIL;
+  ringPos = kStartPos;
+  deletePos = 0;
+  lookAhead = 0;
+  started = false;
+  matchCopied = 0;
+  lastMatchLength = 0;
+  matchPosition = 0;
+  matchLength = 0;
+  acceptedCount = 0;
+  status = target->getStatus();
+}
+
+void LZHWStream::detach() {
+  if (target == nullptr) return;
+  (void)flush();
+}
+
+std::uint32_t LZHWStream::getPosition() const { return target != nullptr ? acceptedCount : 0; }
+
+bool LZHWStream::setPosition(std::uint32_t position) {
+  if (target != nullptr && position == acceptedCount) return true;
+  status = Unsupported;
+  return false;
+}
+
+std::uint32_t LZHWStream::query(std::uint32_t code) const {
+  switch (code) {
+    case QueryKind: return 10;
+    case QueryWritable:
+    case QueryFilter: return 1;
+    default: return 0;
+  }
+}
+
+bool LZHWStream::read(std::uint32_t count, void* out) {
+  status = Unsupported;
+  return false;
+}
+
+void LZHWStream::insertNode(std::int32_t r) {
+  std::int32_t cmp = 1;
+  const std::uint8_t* key = &textBuf[r];
+  std::int32_t p = N + 1 + key[0];
+  rson[r] = lson[r] = NIL;
+  matchLength = 0;
+  for (;;) {
+    if (cmp >= 0) {
+      if (rson[p] == NIL) {
+        rson[p] = r;
+        dad[r] = p;
+        return;
+      }
+      p = rson[p];
+    } else {
+      if (lson[p] == NIL) {
+        lson[p] = r;
+        dad[r] = p;
+        return;
+      }
+      p = lson[p];
+    }
+    std::int32_t i = 1;
+    for (; i < F; ++i) {
+      cmp = key[i] - textBuf[p + i];
+      if (cmp != 0) break;
+    }
+    if (i > THRESHOLD) {
+      const std::int32_t distance = ((r - p) & (N - 1)) - 1;
+      if (i > matchLength) {
+        matchPosition = distance;
+        matchLength = i;
+        if (matchLength >= F) break;
+      }
+      if (i == matchLength && static_cast<std::uint32_t>(distance) < static_cast<std::uint32_t>(matchPosition)) {
+        matchPosition = distance;
+      }
+    }
+  }
+  // A full-length match: r replaces p in the tree.
+  dad[r] = dad[p];
+  lson[r] = lson[p];
+  rson[r] = rson[p];
+  dad[lson[p]] = r;
+  dad[rson[p]] = r;
+  if (rson[dad[p]] == p) {
+    rson[dad[p]] = r;
+  } else {
+    lson[dad[p]] = r;
+  }
+  dad[p] = NIL;
+}
+
+void LZHWStream::deleteNode(std::int32_t p) {
+  if (dad[p] == NIL) return;
+  std::int32_t q = 0;
+  if (rson[p] == NIL) {
+    q = lson[p];
+  } else if (lson[p] == NIL) {
+    q = rson[p];
+  } else {
+    q = lson[p];
+    if (rson[q] != NIL) {
+      do {
+        q = rson[q];
+      } while (rson[q] != NIL);
+      rson[dad[q]] = lson[q];
+      dad[lson[q]] = dad[q];
+      lson[q] = lson[p];
+      dad[lson[p]] = q;
+    }
+    rson[q] = rson[p];
+    dad[rson[p]] = q;
+  }
+  dad[q] = dad[p];
+  if (rson[dad[p]] == p) {
+    rson[dad[p]] = q;
+  } else {
+    lson[dad[p]] = q;
+  }
+  dad[p] = NIL;
+}
+
+void LZHWStream::startTree() {
+  for (std::int32_t i = 1; i <= F; ++i) insertNode(ringPos - i);
+  insertNode(ringPos);
+  started = true;
+}
+
+bool LZHWStream::codeStep() {
+  if (matchLength > lookAhead) matchLength = lookAhead;
+  bool ok = true;
+  if (matchLength <= THRESHOLD) {
+    matchLength = 1;
+    ok = coder.encodeChar(textBuf[ringPos]);
+  } else {
+    ok = coder.encodeChar(static_cast<std::uint32_t>(255 - THRESHOLD + matchLength));
+    ok = coder.encodePosition(static_cast<std::uint32_t>(matchPosition)) && ok;
+  }
+  lastMatchLength = matchLength;
+  matchCopied = 0;
+  return ok;
+}
+
+void LZHWStream::acceptByte(std::uint8_t byte) {
+  deleteNode(deletePos);
+  textBuf[deletePos] = byte;
+  if (deletePos < F - 1) textBuf[deletePos + N] = byte;
+  deletePos = (deletePos + 1) & (N - 1);
+  ringPos = (ringPos + 1) & (N - 1);
+  insertNode(ringPos);
+}
+
+bool LZHWStream::failed() {
+  status = target->getStatus() != Ok ? target->getStatus() : static_cast<std::int32_t>(IoError);
+  return false;
+}
+
+bool LZHWStream::write(std::uint32_t count, const void* in) {
+  if (target == nullptr || status != Ok) return false;
+  const auto* src = static_cast<const std::uint8_t*>(in);
+  for (std::uint32_t n = 0; n < count; ++n) {
+    const std::uint8_t byte = src[n];
+    ++acceptedCount;
+    if (!started) {
+      textBuf[ringPos + lookAhead] = byte;
+      if (++lookAhead < F) continue;
+      startTree();
+      if (!codeStep()) return failed();
+      continue;
+    }
+    acceptByte(byte);
+    if (++matchCopied == lastMatchLength && !codeStep()) return failed();
+  }
+  return true;
+}
+
+// The tail of the coding: the look-ahead drains without new input.
+bool LZHWStream::finish() {
+  bool ok = true;
+  if (lookAhead > 0) {
+    if (!started) {
+      startTree();
+      ok = codeStep();
+    }
+    for (;;) {
+      while (matchCopied < lastMatchLength) {
+        ++matchCopied;
+        deleteNode(deletePos);
+        deletePos = (deletePos + 1) & (N - 1);
+        ringPos = (ringPos + 1) & (N - 1);
+        if (--lookAhead != 0) insertNode(ringPos);
+      }
+      if (lookAhead <= 0) break;
+      ok = codeStep() && ok;
+    }
+  }
+  return coder.encodeEnd() && ok;
+}
+
+bool LZHWStream::flush() {
+  if (target == nullptr) return false;
+  const bool ok = status == Ok && finish();
+  if (!ok && status == Ok) (void)failed();
+  target = nullptr;
+  coder.start(nullptr);
+  status = NoStream;
+  return ok;
+}
