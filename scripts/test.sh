@@ -6,8 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
 status=0
 
-if git -C "$root" grep -l '<SDL' -- ':!platform/' >/dev/null 2>&1; then
-  echo "test: SDL is included outside platform/:"; git -C "$root" grep -l '<SDL' -- ':!platform/'
+sdl_outside=$(git -C "$root" grep -l -E '#[[:space:]]*include[[:space:]]*[<"]SDL' -- ':!platform/' 2>/dev/null)
+if [ -n "$sdl_outside" ]; then
+  echo "test: SDL is included outside platform/:"; echo "$sdl_outside"
   status=1
 fi
 
