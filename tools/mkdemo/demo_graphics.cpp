@@ -1,0 +1,107 @@
+// The demo's graphics: the application palette, the fonts and the bitmap
+// arrays the programs load. Each is written as a loose file (the shell reads
+// them from its folder) and also into the resolution volumes the simulator
+// opens ("640.vol", "320.vol").
+
+#include "demo.h"
+
+#include "gfx_make.h"
+#include "volstrm.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FontFile {
+  const char* name;
+  gfxmake::FontSpec spec;
+};
+
+// Ink colours are indices of the demo palette (10-41 grey ramp, 42+ hue ramps).
+const FontFile kFonts[] = {
+    {"digital.zft", {1, 41, 1, true, false}},   {"push_dn.zft", {1, 20, 1, true, false}},
+    {"push_red.zft", {1, 66, 1, true, false}},  {"push_up.zft", {1, 41, 1, true, false}},
+    {"title_lg.zft", {3, 41, 2, true, true}},   {"title_sm.zft", {2, 41, 1, true, false}},
+    {"bold.zft", {1, 41, 1, true, true}},       {"4x6.zft", {1, 41, 1, true, false}},
+};
+
+struct PieceFile {
+  const char* name;
+  std::int32_t count, w, h;
+  std::uint8_t firstColour;
+};
+
+// Placeholder art for the arrays the programs load by name.
+const PieceFile kPieces[] = {
+    {"pieces.zba", 48, 16, 16, 42}, {"cockpit.zba", 24, 16, 16, 67}, {"outmenu.zba", 2, 32, 16, 117},
+    {"smap.zba", 16, 8, 8, 92},     {"stath.zba", 16, 24, 16, 142},
+};
+
+const char* const kVolumes[] = {"640.vol", "320.vol"};
+
+bool write_loose_files(const fs::path& dir, std::vector<std::string>& names, std::string& why) {
+  const auto palette = gfxmake::make_palette(gfxmake::demo_palette_spec());
+  if (!palette || !palette->save((dir / "reserved.pal").string())) {
+    why = "cannot write reserved.pal";
+    return false;
+  }
+  names.emplace_back("reserved.pal");
+  for (const FontFile& f : kFonts) {
+    const auto font = gfxmake::make_font(f.spec);
+    if (!font || !font->save((dir / f.name).string())) {
+      why = std::string("cannot write ") + f.name;
+      return false;
+    }
+    names.emplace_back(f.name);
+  }
+  for (const PieceFile& p : kPieces) {
+    const auto array = gfxmake::make_piece_array(p.count, p.w, p.h, p.firstColour);
+    if (!array || !array->save((dir / p.name).string())) {
+      why = std::string("cannot write ") + p.name;
+      return false;
+    }
+    names.emplace_back(p.name);
+  }
+  return true;
+}
+
+bool write_volume(const fs::path& file, const fs::path& dir, const std::vector<std::string>& names, std::string& why) {
+  VolumeRWStream volume;
+  if (!volume.createVolume(file.string(), static_cast<std::uint32_t>(names.size()) + 8, 1024)) {
+    why = "cannot create " + file.string();
+    return false;
+  }
+  for (const std::string& name : names) {
+    std::ifstream in(dir / name, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+      why = "cannot read back " + name;
+      return false;
+    }
+    if (!volume.addBytesByName(name, VolumeStored, bytes)) {
+      why = "cannot add " + name + " to " + file.string();
+      return false;
+    }
+  }
+  if (!volume.closeVolume()) {
+    why = "cannot finish " + file.string();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+DEMO_WRITER(300, "graphics") {
+  std::vector<std::string> names;
+  if (!write_loose_files(dir, names, why)) return false;
+  for (const char* volume : kVolumes) {
+    if (!write_volume(dir / volume, dir, names, why)) return false;
+  }
+  return true;
+}

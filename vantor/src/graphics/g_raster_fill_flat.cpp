@@ -1,0 +1,98 @@
+// Flat, hazed flat, translucent flat and shaded flat fillers.
+#include <cstring>
+
+#include "g_raster_fills.h"
+
+namespace raster {
+namespace {
+
+void fill_flat_span(const GFXSpanList& list, const GFXSpan& s, std::uint8_t* row) {
+  const std::uint8_t colour = static_cast<std::uint8_t>(list.colour);
+  std::uint8_t* p = row + s.x;
+  const std::size_t n = static_cast<std::size_t>(s.count_m1) + 1;
+  if (list.haze_shift == 0) {
+    std::memset(p, colour, n);
+    return;
+  }
+  std::memset(p, span_shade_rows(list, s.interp.depth)[colour], n);
+}
+
+// Per-pixel haze: within address-aligned groups of four, the haze is sampled
+// at the first and third pixel, each sample serving two pixels.
+void fill_pixel_haze_span(const GFXSpanList& list, const GFXSpan& s, std::uint8_t* row) {
+  const std::uint8_t colour = static_cast<std::uint8_t>(list.colour);
+  const std::uint8_t* base = list.shade_map + list.shade_offset;
+  const unsigned shift = static_cast<unsigned>(list.haze_shift);
+  const std::int32_t step = s.interp.d_depth;
+  const std::int32_t step2 = mul(step, 2);
+  std::int32_t haze = s.interp.depth;
+  std::uint8_t* p = row + s.x;
+  std::uint8_t* const end = p + s.count_m1 + 1;
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end - 1);
+  const std::uintptr_t group_limit = (last - 4) & ~std::uintptr_t{3};
+  auto shaded = [&](std::int32_t h) {
+    return base[(static_cast<std::ptrdiff_t>(h >> 16) << shift) + colour];
+  };
+  if (reinterpret_cast<std::uintptr_t>(p) <= group_limit) {
+    for (; (reinterpret_cast<std::uintptr_t>(p) & 3) != 0; ++p, haze = add(haze, step)) *p = shaded(haze);
+    for (; reinterpret_cast<std::uintptr_t>(p) <= group_limit; p += 4) {
+      p[0] = p[1] = shaded(haze);
+      haze = add(haze, step2);
+      p[2] = p[3] = shaded(haze);
+      haze = add(haze, step2);
+    }
+  }
+  for (; p < end; ++p, haze = add(haze, step)) *p = shaded(haze);
+}
+
+void fill_translucent_span(const GFXSpanList& list, const GFXSpan& s, std::uint8_t* row) {
+  std::uint8_t* p = row + s.x;
+  const std::size_t n = static_cast<std::size_t>(s.count_m1) + 1;
+  const std::uint8_t* map = translucency_row(list, list.colour & 0xFF);
+  if (map == nullptr) {
+    std::memset(p, static_cast<std::uint8_t>(list.colour), n);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) p[i] = map[p[i]];
+}
+
+template <bool Fast>
+void fill_shaded_span(const GFXSpanList& list, const GFXSpan& s, std::uint8_t* row) {
+  const std::uint8_t* base = list.shade_map + list.shade_offset + (list.colour & 0xFF);
+  const std::int32_t step = Fast ? list.dshade_dx : s.interp.d_shade;
+  std::int32_t shade = s.interp.shade;
+  std::uint8_t* p = row + s.x;
+  for (std::int32_t i = 0; i <= s.count_m1; ++i, shade = add(shade, step))
+    p[i] = base[byte16(shade) << 8];
+}
+
+}  // namespace
+
+void fill_flat(std::uint8_t* pixels, std::int32_t stride, GFXSpanList& list) {
+  for_each_span(pixels, stride, list,
+                [&](const GFXSpan& s, std::uint8_t* row) { fill_flat_span(list, s, row); });
+}
+
+void fill_flat_pixel_haze(std::uint8_t* pixels, std::int32_t stride, GFXSpanList& list) {
+  if (!list.pixel_haze || list.haze_shift == 0) {
+    fill_flat(pixels, stride, list);
+    return;
+  }
+  for_each_span(pixels, stride, list,
+                [&](const GFXSpan& s, std::uint8_t* row) { fill_pixel_haze_span(list, s, row); });
+}
+
+void fill_translucent_flat(std::uint8_t* pixels, std::int32_t stride, GFXSpanList& list) {
+  for_each_span(pixels, stride, list,
+                [&](const GFXSpan& s, std::uint8_t* row) { fill_translucent_span(list, s, row); });
+}
+
+template <bool Fast>
+void fill_shaded_flat(std::uint8_t* pixels, std::int32_t stride, GFXSpanList& list) {
+  for_each_span(pixels, stride, list,
+                [&](const GFXSpan& s, std::uint8_t* row) { fill_shaded_span<Fast>(list, s, row); });
+}
+template void fill_shaded_flat<false>(std::uint8_t*, std::int32_t, GFXSpanList&);
+template void fill_shaded_flat<true>(std::uint8_t*, std::int32_t, GFXSpanList&);
+
+}  // namespace raster
