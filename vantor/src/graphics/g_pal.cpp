@@ -117,7 +117,10 @@ bool GFXPalette::readFile(std::string_view name, std::uint32_t flags) {
 bool GFXPalette::allocShadeMap(std::int32_t s, std::int32_t h) {
   const std::size_t align = std::size_t{1} << (s + 8);
   const std::size_t mapSize = std::size_t{1} << (s + h + 8);
-  shadeBlock = new (std::nothrow) std::uint8_t[align + mapSize];
+  // A shade that extrapolates below 0 reads row 255 of the last haze block:
+  // zeroed padding keeps that read inside the allocation.
+  constexpr std::size_t pad = 255 * 256;
+  shadeBlock = new (std::nothrow) std::uint8_t[align + mapSize + pad]();
   if (shadeBlock == nullptr) return false;
   const auto start = reinterpret_cast<std::uintptr_t>(shadeBlock) + align;
   shadeMap = shadeBlock + ((start & ~(align - 1)) - reinterpret_cast<std::uintptr_t>(shadeBlock));

@@ -37,7 +37,8 @@ inline void for_each_span(std::uint8_t* pixels, std::int32_t stride, GFXSpanList
   if (c - static_cast<std::uint32_t>(list.translucent_first) >=
       static_cast<std::uint32_t>(list.translucent_count))
     return nullptr;
-  return list.translucency_table + list.translucency_offset + static_cast<std::ptrdiff_t>(c) * 256;
+  // The offset alone may point before the table; only offset + row is inside it.
+  return list.translucency_table + (list.translucency_offset + static_cast<std::ptrdiff_t>(c) * 256);
 }
 
 }  // namespace raster
