@@ -42,7 +42,7 @@ class AudioMixer {
  public:
   explicit AudioMixer(const AudioFormat& output);
 
-  // Starts a voice; 0 when the spec is unusable (no whole frame, bad format).
+  // Starts a voice; 0 when the voice description is unusable (no whole frame, bad format).
   AudioVoiceId start(const AudioVoiceSpec& spec);
   // Ends a voice at once, without a finished notice.
   void stop(AudioVoiceId voice);
