@@ -1,0 +1,34 @@
+#include "DUMMY.h"
+
+std::vector<ShapeInfo> shape_set;
+
+namespace {
+const ShapeInfo* find_shape(std::int32_t shape) {
+  if (shape < 0 || static_cast<std::size_t>(shape) >= shape_set.size()) return nullptr;
+  return &shape_set[static_cast<std::size_t>(shape)];
+}
+}  // namespace
+
+std::int32_t shape_radius(std::int32_t shape) {
+  const ShapeInfo* s = find_shape(shape);
+  return s != nullptr ? s->radius : 0;
+}
+
+std::int32_t shape_sequence_count(std::int32_t shape) {
+  const ShapeInfo* s = find_shape(shape);
+  return s != nullptr ? static_cast<std::int32_t>(s->sequence_frames.size()) : 0;
+}
+
+std::int32_t shape_sequence_frames(std::int32_t shape, std::int32_t sequence) {
+  const ShapeInfo* s = find_shape(shape);
+  if (s == nullptr || sequence < 0 || static_cast<std::size_t>(sequence) >= s->sequence_frames.size()) return 0;
+  return s->sequence_frames[static_cast<std::size_t>(sequence)];
+}
+
+Kr_CAM* create_kr_cam(EyeRecord* eye) {
+  auto* camera = new Kr_CAM;
+  camera->eye = eye;
+  return camera;
+}
+
+void delete_kr_cam(Kr_CAM* camera) { delete camera; }

@@ -1,0 +1,48 @@
+#pragma once
+// The modules' access to the loaded shape set (set 0) and to camera records.
+// The shape library is not built yet: the set keeps per shape its radius and
+// sequence frame counts, filled by the shape-set loader.
+
+#include "m_base.h"
+
+#include <cstdint>
+#include <vector>
+
+// The eye a camera looks from.
+struct EyeRecord {
+  std::uint16_t word = 0;
+  IntPoint3 position{0, 0, 0};
+  IntEulerAngles angles{0, 0, 0};
+};
+
+// A 3-D view: the scale is 1 << (scale_exponent - 1); a null eye renders nothing.
+struct Kr_CAM {
+  std::int16_t scale_exponent = 9;
+  EyeRecord* eye = nullptr;
+  IntEulerAngles view_angles{0, 0, 0};
+  std::int16_t x = 0, y = 0, width = 0, height = 0;
+
+  // scale_exponent := n.
+  void setScale(std::int16_t n) { scale_exponent = n; }
+};
+
+// What the simulation needs of one loaded shape.
+struct ShapeInfo {
+  std::int32_t radius = 0;                 // of the root part
+  std::vector<std::uint8_t> sequence_frames;  // frames per animation sequence
+  std::int16_t kind = 0;                   // from the shape list file
+};
+
+// The loaded shape set 0; replaced by the shape-set loader.
+extern std::vector<ShapeInfo> shape_set;
+
+// The radius of the shape's root part; 0 for a shape outside the set.
+[[nodiscard]] std::int32_t shape_radius(std::int32_t shape);
+// Animation sequences of the shape (0 when the set has no such shape).
+[[nodiscard]] std::int32_t shape_sequence_count(std::int32_t shape);
+// Frames of one sequence (0 when missing).
+[[nodiscard]] std::int32_t shape_sequence_frames(std::int32_t shape, std::int32_t sequence);
+
+// A new camera with that eye (scale exponent 9, no rectangle); delete it with delete_kr_cam.
+[[nodiscard]] Kr_CAM* create_kr_cam(EyeRecord* eye);
+void delete_kr_cam(Kr_CAM* camera);

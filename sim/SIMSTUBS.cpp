@@ -1,0 +1,104 @@
+// Stand-ins for the areas the mission code calls that are not built yet.
+// Each says what it waits for; none pretends to do that area's work.
+
+#include "SIMSTUBS.h"
+
+// Waits for the terrain scene: flat, level ground at height 0, no
+// collisions, the scene's full view distance.
+std::int32_t scene_terrain_height(std::int32_t, std::int32_t) { return 0; }
+bool scene_ground_level(std::int32_t, std::int32_t) { return true; }
+bool scene_collision_flag() { return false; }
+std::int32_t scene_view_distance() { return 64000; }
+void scene_setup() {}
+
+// Waits for the target display and the effects.
+void tad_init() {}
+void pyro_update() {}
+void pyro_explosion(std::int32_t, std::uint16_t, const IntPoint3&) {}
+
+// Waits for the player's weapons, cannon and countermeasures.
+void gun_shells_update() {}
+void playerw_update() {}
+void decoy_update() {}
+void flare_release() {}
+void chaff_release() {}
+void cannon_fire() {}
+void cannon_cool() {}
+void store_release(std::int32_t) {}
+
+// Waits for the message layer, cockpit, radar warning, g-force, view and sky.
+void message_init() {}
+void message_tick() {}
+void message_post(const char*, std::int32_t, std::int32_t) {}
+void message_history_add(const char*) {}
+void text_box_page(const std::vector<std::string>&) {}
+void text_box_wait() {}
+void hud_load() {}
+void hud_free() {}
+void rwr_init() {}
+void rwr_clear() {}
+void gforce_init() {}
+void gforce_update() {}
+void view_load() {}
+void view_free() {}
+void view_update() {}
+void set_view_mode(std::int32_t) {}
+void sky_setup() {}
+void damage_states_compute() {}
+
+// Waits for the shadows: scenery gets none.
+void box_shadows_make(SceneryRecord&) {}
+
+// Waits for the screen layer: nothing is shown.
+void loading_picture_show(const char*) {}
+
+// Waits for the shape library: every entry is a shape of radius 100 with no
+// animation sequences; no textures are loaded.
+bool shape_entry_load(const char*, ShapeInfo& info) {
+  info.radius = 100;
+  info.sequence_frames.clear();
+  return true;
+}
+void texture_list_load(const char*) {}
+
+// Waits for the sound layer and the alert boxes.
+void sound_effect_play(std::int32_t) {}
+void alert_open(const void*, std::int32_t) {}
+void alert_close() {}
+
+// Waits for the status screen, strategic map and message log: each is done at once.
+bool fullscreen_mode_step(std::int32_t) { return true; }
+
+// Waits for the screen layer.
+void end_menu_draw(const std::string&, const std::string&) {}
+
+// Wait for the shape library, the scene's sun and the shadows.
+void shape_library_register() {}
+void sun_setup() {}
+void player_shadow_create(std::int32_t) {}
+void player_shadow_place(const IntPoint3&, const IntEulerAngles&) {}
+
+// Wait for the screen layer's start of the cockpit picture and palette.
+void screen_start_cockpit() {}
+void screen_start_palette() {}
+
+// Wait for the view, the world render, the cockpit, the target display, the
+// radar warning and the message layer: nothing is drawn.
+void view_repaint_panels(std::int16_t) {}
+void view_apply_mask() {}
+void sim_draw_3d_view(std::int16_t) {}
+void hud_draw(std::int16_t) {}
+void tad_update(std::int16_t) {}
+void rwr_draw(std::int16_t) {}
+void message_draw(std::int16_t) {}
+
+// Waits for the damage model: the controls pass unchanged.
+void damage_degrade_controls(std::int16_t&, std::int16_t&, std::int16_t&, std::int16_t&) {}
+
+// Waits for the terrain scene's line test: nothing blocks.
+bool scene_line_blocked(const IntPoint3&, const IntPoint3&, IntPoint3&) { return false; }
+
+// Wait for the cockpit and the sound layer.
+void cockpit_warning_lamp(std::int32_t) {}
+void cockpit_set_terrain_timer(std::int32_t) {}
+void warning_sound(bool) {}

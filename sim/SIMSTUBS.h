@@ -1,0 +1,110 @@
+#pragma once
+// Calls the mission code makes into areas that are not built yet. Each
+// stand-in in SIMSTUBS.cpp names what it waits for; when the area lands its
+// header replaces the declaration here.
+
+#include "DUMMY.h"
+#include "WORLD.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- terrain scene (waits for the scene renderer) ----
+[[nodiscard]] std::int32_t scene_terrain_height(std::int32_t x, std::int32_t y);
+[[nodiscard]] bool scene_ground_level(std::int32_t x, std::int32_t y);
+[[nodiscard]] bool scene_collision_flag();
+[[nodiscard]] std::int32_t scene_view_distance();
+void scene_setup();
+
+// ---- target display and effects ----
+void tad_init();
+void pyro_update();
+void pyro_explosion(std::int32_t kind, std::uint16_t shape, const IntPoint3& position);
+
+// ---- player weapons, countermeasures and shells ----
+void gun_shells_update();
+void playerw_update();
+void decoy_update();
+void flare_release();
+void chaff_release();
+void cannon_fire();
+void cannon_cool();
+void store_release(std::int32_t slot);
+
+// ---- cockpit, messages, radar warning, view ----
+void message_init();
+void message_tick();
+// Posts an important message with its line count and extra code.
+void message_post(const char* text, std::int32_t lines, std::int32_t extra);
+// Adds a text line to the message history.
+void message_history_add(const char* line);
+// Shows one text page (lines already expanded) and, after the last, waits for a key.
+void text_box_page(const std::vector<std::string>& lines);
+void text_box_wait();
+void hud_load();
+void hud_free();
+void rwr_init();
+void rwr_clear();
+void gforce_init();
+void gforce_update();
+void view_load();
+void view_free();
+void view_update();
+void set_view_mode(std::int32_t mode);
+void sky_setup();
+void damage_states_compute();
+
+
+// ---- box shadows ----
+void box_shadows_make(SceneryRecord& record);
+
+// ---- screen (waits for the screen layer's picture loader) ----
+// Shows a full-screen picture ("splash1") as the loading picture.
+void loading_picture_show(const char* name);
+
+// ---- shape library (waits for the shape and material loaders) ----
+// Loads one shape (its ".hk2" and ".hml" from the open shapes volume) into
+// info; false when the entry cannot be made into a shape.
+bool shape_entry_load(const char* name, ShapeInfo& info);
+// Loads the texture list "<campaign><mission>.txl" when present.
+void texture_list_load(const char* name);
+
+// ---- sound effects and modal boxes ----
+void sound_effect_play(std::int32_t effect);
+void alert_open(const void* items, std::int32_t count);
+void alert_close();
+// One step of a full-screen mode (status, map, log); true when it is done.
+bool fullscreen_mode_step(std::int32_t mode);
+// The screen layer's frame pieces.
+void end_menu_draw(const std::string& first, const std::string& second);
+
+// ---- mission start pieces of later areas ----
+void shape_library_register();   // the shape library's classes
+void sun_setup();                // the scene's sun
+// The player's shadow on the aircraft's radius ("q17shb.bmp", base level 2,
+// fade 4 / 5000, near 8000, height 50000).
+void player_shadow_create(std::int32_t radius);
+void player_shadow_place(const IntPoint3& position, const IntEulerAngles& angles);
+// Output target, clear, flip, masked and clipping off, back buffer, "cp.bmp".
+void screen_start_cockpit();
+// The start palette with translucency 0, and the software cursor.
+void screen_start_palette();
+
+// ---- frame pieces of later areas ----
+void view_repaint_panels(std::int16_t repaint_count);
+void view_apply_mask();
+void sim_draw_3d_view(std::int16_t repaint_count);
+void hud_draw(std::int16_t repaint_count);
+void tad_update(std::int16_t repaint_count);
+void rwr_draw(std::int16_t repaint_count);
+void message_draw(std::int16_t repaint_count);
+// The damage model's degradation of the control words.
+void damage_degrade_controls(std::int16_t& pitch, std::int16_t& roll, std::int16_t& rudder, std::int16_t& throttle);
+// True when the terrain blocks the line; hit := the blocking point.
+[[nodiscard]] bool scene_line_blocked(const IntPoint3& from, const IntPoint3& to, IntPoint3& hit);
+// The cockpit's ground-warning lamp (bitmap 7 or 8 of the cockpit art at 162, 368).
+void cockpit_warning_lamp(std::int32_t bitmap);
+void cockpit_set_terrain_timer(std::int32_t value);
+// The warning sound 22 at volume 0.7: start (again when finished), stop.
+void warning_sound(bool on);
