@@ -2,6 +2,7 @@
 
 #include "AMATH.h"
 #include "MAIN.h"
+#include "SX_NEW.h"
 #include "filstrm.h"
 
 #include <cstdlib>
@@ -15,8 +16,8 @@ constexpr std::int32_t kLineUnusable = 62;
 
 constexpr std::int16_t kSpoolTop = 4096;
 constexpr std::int16_t kSpoolNear = 20;
-constexpr std::int32_t kEffectEngineInterior = 0;
-constexpr std::int32_t kEffectEngineExterior = 1;
+constexpr std::uint32_t kEffectEngineInterior = 0;
+constexpr std::uint32_t kEffectEngineExterior = 1;
 
 ModelFile g_file;
 AircraftModel g_undamaged;
@@ -110,16 +111,17 @@ void write_le(std::span<std::uint8_t> bytes, std::size_t offset, T value) {
 void keep_engine_loop_playing() {
   const bool interior = g_view_is_interior();
   if (interior != g_engine_interior) {
-    SfxStandIn::stop(g_engine);
+    sound_effects().stop(g_engine);
     g_engine = SOUND_NONE;
     g_engine_interior = interior;
   }
-  if (SfxStandIn::isDone(g_engine)) {
-    g_engine = SfxStandIn::obtain(interior ? kEffectEngineInterior : kEffectEngineExterior);
-    SfxStandIn::setPosition(g_engine, g_object->position);
-    (void)SfxStandIn::start(g_engine);
+  SFX& effects = sound_effects();
+  if (effects.isDone(g_engine)) {
+    g_engine = effects.obtain(interior ? kEffectEngineInterior : kEffectEngineExterior);
+    effects.setPosition(g_engine, g_object->position);
+    (void)effects.start(g_engine);
   } else {
-    SfxStandIn::setPosition(g_engine, g_object->position);
+    effects.setPosition(g_engine, g_object->position);
   }
 }
 
@@ -164,8 +166,7 @@ void model_load_file(const char* name) {
   g_file = read;
 }
 
-// Weak while the program frame's stand-in of the same name is linked.
-[[gnu::weak]] void model_load() { model_load_file("MODEL.DAT"); }
+void model_load() { model_load_file("MODEL.DAT"); }
 
 void model_bind_player(FlightObject* object, FixedRotation* rotation) {
   g_object = object != nullptr ? object : &g_own_object;
@@ -219,7 +220,7 @@ void engine_sound_update(std::int16_t throttle) {
     (void)seek_value2(g_spool);
   }
   const std::int32_t rate = 500 + ((std::int32_t{g_spool.current} * 500) >> 12);
-  SfxStandIn::setRate(g_engine, static_cast<float>(rate * 0.001));
+  sound_effects().setRate(g_engine, static_cast<float>(rate * 0.001));
   g_first_update = false;
 }
 

@@ -5,7 +5,7 @@
 
 #include "FM.h"
 #include "SEEK.h"
-#include "SFXSTANDIN.h"
+#include "sfx.h"
 
 #include <array>
 #include <cstdint>

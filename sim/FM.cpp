@@ -70,30 +70,16 @@ void reduce_angles(IntEulerAngles& a) {
   a.heading = s16(a.heading);
 }
 
-// The frame factor is only set through the clock's computation: with a base
-// of 256 the factor equals the elapsed value given.
-void force_frame_factor(std::int16_t factor) {
-  time_set_base(256);
-  time_update(factor);
-}
-
+// Halves the frame factor for the step's two integrations, then restores it.
 class HalvedFrameFactor {
  public:
-  HalvedFrameFactor() : base_(time_base()), factor_(time_factor()), last_(time_last_elapsed()) {
-    force_frame_factor(static_cast<std::int16_t>(factor_ >> 1));
-  }
-  ~HalvedFrameFactor() {
-    force_frame_factor(factor_);
-    time_set_base(base_);
-    if (frame_factor_compute(base_, last_) == factor_) time_update(last_);
-  }
+  HalvedFrameFactor() : factor_(time_factor()) { time_set_factor(static_cast<std::int16_t>(factor_ >> 1)); }
+  ~HalvedFrameFactor() { time_set_factor(factor_); }
   HalvedFrameFactor(const HalvedFrameFactor&) = delete;
   HalvedFrameFactor& operator=(const HalvedFrameFactor&) = delete;
 
  private:
-  std::int16_t base_;
   std::int16_t factor_;
-  std::int16_t last_;
 };
 
 // One integration: the inputs and derived values every phase reads.

@@ -4,8 +4,8 @@
 #include "MAIN.h"
 #include "MOUSE.h"
 #include "REG.h"
-#include "SFXSTANDIN.h"
 #include "STUBS.h"
+#include "SX_NEW.h"
 #include "UTIL.h"
 #include "platform/clock.h"
 #include "platform/joystick.h"
@@ -120,17 +120,16 @@ void hidden_command(std::uint16_t key) {
 
 InputHooks& input_hooks() { return g_hooks; }
 
-// Weak while the program frame's stand-ins of the same names are linked.
-[[gnu::weak]] void input_init() {
+void input_init() {
   input_start();
   (void)mouse_init();
 }
 
-[[gnu::weak]] void input_poll(FrameInput& frame) {
+void input_poll(FrameInput& frame) {
   input_poll(frame.key, frame.buttons, frame.stick_x, frame.stick_y);
 }
 
-[[gnu::weak]] void joystick_close() { release_binding(); }
+void joystick_close() { release_binding(); }
 
 void input_start() {
   (void)joystick_open();
@@ -281,8 +280,8 @@ void mouse_reset() {
 
 void input_toggle_pause() {
   sim_running = sim_running != 0 ? 0 : 1;
-  if (sim_running == 0) SfxStandIn::pause();
-  else SfxStandIn::resume();
+  if (sim_running == 0) sound_effects().pause();
+  else sound_effects().resume();
 }
 
 bool sound_set_enabled(bool on) {

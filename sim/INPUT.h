@@ -13,6 +13,14 @@ extern std::int16_t input_polled;       // 1 once a poll has run
 extern std::int16_t mouse_is_present;   // a mouse is assumed present
 extern std::int16_t pointer_state[4];   // x, y, left, right
 
+// The frame record the input poll fills.
+struct FrameInput {
+  std::uint8_t key = 0;
+  std::uint8_t buttons = 0;
+  std::int16_t stick_x = 0;
+  std::int16_t stick_y = 0;
+};
+
 // Frame-record button bits.
 inline constexpr std::uint8_t INPUT_FIRE = 16;
 inline constexpr std::uint8_t INPUT_SECOND = 32;
@@ -41,6 +49,8 @@ void input_init();
 void input_start();
 // Reads the frame's input; a quit message ends the simulator with 1.
 void input_poll(std::uint8_t& key, std::uint8_t& buttons, std::int16_t& x, std::int16_t& y);
+// The same into the frame record.
+void input_poll(FrameInput& frame);
 // The Shift commands (virtual-key codes).
 void key_command(std::uint16_t key);
 // The full-screen modes' pointer state from mouse, buttons and keys.

@@ -1,8 +1,13 @@
 #include "MAIN.h"
 
+#include "AA.h"
+#include "ATTACK.h"
+#include "ENHANCE.h"
+#include "INPUT.h"
 #include "LANG.h"
 #include "STRINGS.h"
 #include "STUBS.h"
+#include "SX_NEW.h"
 #include "TIME.h"
 #include "VOLUME.h"
 #include "g_bitmap.h"
@@ -96,10 +101,6 @@ GFXBitmap* g_cursor_bitmap = nullptr;
   return leading_decimal(value);
 }
 
-void report_line(const std::string& line) {
-  if (g_report) std::fprintf(stderr, "%s\n", line.c_str());
-}
-
 // -d / -D: the DirectSound switch, its box, the saved preferences, and the end.
 [[noreturn]] void apply_direct_sound_option(char c) {
   SimSwitches& switches = current_switches();
@@ -191,6 +192,10 @@ bool run_reported_frame(FrameInput& frame, std::int64_t number, bool force_no_ke
 }  // namespace
 
 // ---- entry ------------------------------------------------------------------------------
+
+void report_line(const std::string& line) {
+  if (g_report) std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 std::int32_t split_command_line(const char* text, std::vector<std::string>& argv) {
   argv.clear();
@@ -398,6 +403,8 @@ void quit_simulator(std::int32_t code) {
   screen_blank_output(render_width, render_height);
   (void)set_display_kind(1, true);
   (void)set_display_kind(3, true);
+  // The calibration and the joystick switch go back with the preferences.
+  input_save_preferences();
   if (code >= 0) {
     restart_shell();
   } else {

@@ -172,3 +172,5 @@ extern App* ui_app;
 // fixed clock's step), Q17_FRAMES (the run ends after that many frames),
 // Q17_REPORT (state lines on standard error).
 void read_harness_switches();
+// Writes one state line on standard error when Q17_REPORT is set.
+void report_line(const std::string& line);

@@ -1,7 +1,7 @@
 #pragma once
-// A recording stand-in for the sound-effect manager's calls that the engine
-// and the input switches make, with the manager's operation names, until they
-// are connected to the simulator's effect manager. It plays nothing; each
+// A recording stand-in for the sound-effect manager's calls, with the
+// manager's operation names, for modules not yet connected to the
+// simulator's effect manager (sound_effects()). It plays nothing; each
 // call is appended to a log that tests read.
 
 #include "m_base.h"

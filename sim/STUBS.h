@@ -3,7 +3,9 @@
 // stand-in in STUBS.cpp names what it waits for; when the area lands, its
 // header replaces the declaration here and the stand-in goes.
 
+#include "INPUT.h"  // FrameInput
 #include "REG.h"
+#include "SX_NEW.h"  // the sound and CD music calls
 
 #include <cstdint>
 
@@ -13,17 +15,9 @@ class GFXBitmapArray;
 class GFXSurface;
 class GFXBitmap;
 
-// The frame record the input poll fills.
-struct FrameInput {
-  std::uint8_t key = 0;
-  std::uint8_t buttons = 0;
-  std::int16_t stick_x = 0;
-  std::int16_t stick_y = 0;
-};
-
 // --- settings: apply_preferences -------------------------------------------------
-// Reads "Preferences" and applies them; the frame's resolution and full-screen
-// wish follow the flags.
+// Reads "Preferences" and applies them: the switches, the frame's resolution
+// and full-screen wish, joystick use and the joystick calibration.
 void apply_preferences();
 // The preferences as read and the switches as they stand now.
 [[nodiscard]] SimPreferences& current_preferences();
@@ -44,31 +38,19 @@ void screen_flip();
 void screen_fill_and_clip_on();
 void screen_palette_load(std::int32_t index);
 
-// --- input -----------------------------------------------------------------------------
-void input_init();
-void input_poll(FrameInput& frame);
-void joystick_close();
-
-// --- sound and CD music -------------------------------------------------------------------
-void cd_play_track(std::int32_t track);
-void cd_stop();
-void sound_exit();
-void sound_apply_settings();
-void sound_service();
-
 // --- the modules of the start-up ---------------------------------------------------------
 void alert_halve_layouts();
 void alertgfx_load_palette();
 void cockpit_fonts_load();
 void message_set_pilot_names();
-void model_load();
 void cockpit_set_buffer_count(std::int16_t buffers);
-void attack_init();
-void aa_load();
 
 // --- the simulation ------------------------------------------------------------------------
+// Until the simulation exists the player's aircraft flies alone over flat
+// ground at height 0, from a ground start with the throttle at 0.
 void sim_start();
-// Runs one frame; false when the simulation ends.
+// Runs one frame (keys 1-9 set the throttle, the stick and rudder buttons
+// steer); false when the simulation ends.
 bool sim_run_frame(const FrameInput& frame);
 void sim_stop();
 void opening_text();

@@ -61,6 +61,7 @@ void time_update(std::int16_t elapsed) {
 }
 
 std::int16_t time_factor() { return g_factor; }
+void time_set_factor(std::int16_t factor) { g_factor = factor; }
 std::int16_t time_last_elapsed() { return g_last_elapsed; }
 
 std::int16_t time_end_frame(std::uint32_t frame_start) {

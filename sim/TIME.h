@@ -26,6 +26,9 @@ void time_reset_clock();
 // Factor := frame_factor_compute(frame_base, elapsed); remembers elapsed.
 void time_update(std::int16_t elapsed);
 [[nodiscard]] std::int16_t time_factor();
+// Factor := factor, leaving base and the last elapsed ticks alone (the flight
+// model's half steps).
+void time_set_factor(std::int16_t factor);
 [[nodiscard]] std::int16_t time_last_elapsed();
 
 // Waits on the platform clock until at least FRAME_MIN_TICKS ticks have

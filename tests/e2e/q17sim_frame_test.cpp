@@ -160,6 +160,7 @@ TEST(Q17SimRun, OptionsReachTheStartState) {
 TEST(Q17SimRun, LowResolutionPreferenceOpensThe320Volume) {
   SimHarness h;
   h.install_local_campaign();
+  h.install_flight_data();
   h.install_volumes({"320.vol", "sim.vol", "cmp1.vol"});  // no 640.vol: asking would fail
   SimPreferences prefs;
   prefs.Flags = PREF_LOW_RES;

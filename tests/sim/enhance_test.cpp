@@ -2,6 +2,7 @@
 
 #include "TIME.h"
 #include "AMATH.h"
+#include "SX_NEW.h"
 #include "model_writer.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -19,6 +20,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Plays nothing; a started reference runs until it is stopped.
+class HeldReference : public SFXSampleReference {
+ public:
+  using SFXSampleReference::SFXSampleReference;
+  bool start() override { return playing = true; }
+  void stop() override { playing = false; }
+  [[nodiscard]] bool isDone() const override { return !playing; }
+
+ private:
+  bool playing = false;
+};
+
+constexpr std::int32_t kTestDriver = 5;
+
+class HeldDriver : public SFXDriver {
+ public:
+  explicit HeldDriver(SFX* owner) : SFXDriver(kTestDriver, owner) {}
+  [[nodiscard]] SFXSampleReference* createReference(SFXProfile* profile) override {
+    return new HeldReference(profile);
+  }
+};
+
 struct Ended : std::runtime_error {
   explicit Ended(std::int32_t c) : std::runtime_error("ended"), code(c) {}
   std::int32_t code;
@@ -35,7 +58,6 @@ class EnhanceTest : public ::testing::Test {
     platform::set_exit_hook([](std::int32_t code) { throw Ended(code); });
     platform::box_clear_records();
     platform::box_clear_script();
-    SfxStandIn::reset();
     engine_set_view_query(nullptr);
     time_init();
     time_set_base(256);
@@ -168,6 +190,15 @@ bool g_interior = true;
 bool view_interior() { return g_interior; }
 
 TEST_F(EnhanceTest, EngineSpoolsTowardThrottleAndSpeedAndFollowsTheView) {
+  SFX& effects = sound_effects();
+  HeldDriver driver(&effects);
+  SFXProfile loops[2] = {{0, "engint.wav", kTestDriver | SFX_LOOPING, 3000},
+                         {1, "engext.wav", kTestDriver | SFX_LOOPING, 3000}};
+  effects.clear();
+  ASSERT_TRUE(effects.allocate(8, 4));
+  ASSERT_TRUE(effects.addDriver(&driver));
+  effects.addProfiles(2, loops);
+
   model_file() = demo_aircraft_model();
   model_reset(0);
   g_interior = true;
@@ -175,13 +206,12 @@ TEST_F(EnhanceTest, EngineSpoolsTowardThrottleAndSpeedAndFollowsTheView) {
 
   engine_sound_update(256);  // at rest: target 0 + 3/4 of 4096
   EXPECT_LE(std::abs(engine_spool().current - 3072), 20);
-  ASSERT_GE(SfxStandIn::log.size(), 3u);
-  EXPECT_EQ(SfxStandIn::log[0].op, "obtain");
-  EXPECT_EQ(SfxStandIn::log[0].id, 0);
-  EXPECT_EQ(SfxStandIn::log[1].op, "setPosition");
-  EXPECT_EQ(SfxStandIn::log[2].op, "start");
-  EXPECT_EQ(SfxStandIn::log.back().op, "setRate");
-  EXPECT_NEAR(SfxStandIn::log.back().rate, 0.5 + 0.5 * engine_spool().current / 4096.0, 0.002);
+  const SoundHandle interior = engine_sound_handle();
+  const SFXSampleReference* playing = effects.lookup(interior);
+  ASSERT_NE(playing, nullptr);
+  EXPECT_EQ(playing->profile->id, 0u);
+  EXPECT_FALSE(effects.isDone(interior));
+  EXPECT_NEAR(playing->rate, 0.5 + 0.5 * engine_spool().current / 4096.0, 0.002);
 
   const std::int16_t start = engine_spool().current;
   for (int i = 0; i < 10; ++i) {  // later updates move by at most the seek's rate
@@ -191,21 +221,16 @@ TEST_F(EnhanceTest, EngineSpoolsTowardThrottleAndSpeedAndFollowsTheView) {
     EXPECT_GE(engine_spool().current, before - 128);
   }
   EXPECT_LT(engine_spool().current, start - 100);
+  EXPECT_EQ(engine_sound_handle(), interior);  // still playing: only moved and re-rated
 
-  const SoundHandle interior = engine_sound_handle();
-  SfxStandIn::log.clear();
   g_interior = false;
   engine_sound_update(0);
-  ASSERT_GE(SfxStandIn::log.size(), 2u);
-  EXPECT_EQ(SfxStandIn::log[0].op, "stop");
-  EXPECT_EQ(SfxStandIn::log[0].handle, interior);
-  EXPECT_EQ(SfxStandIn::log[1].op, "obtain");
-  EXPECT_EQ(SfxStandIn::log[1].id, 1);
-
-  SfxStandIn::log.clear();
-  engine_sound_update(0);  // still playing: only moved
-  EXPECT_EQ(SfxStandIn::log[0].op, "setPosition");
-  EXPECT_EQ(SfxStandIn::log[0].handle, engine_sound_handle());
+  EXPECT_TRUE(effects.isDone(interior));
+  const SFXSampleReference* exterior = effects.lookup(engine_sound_handle());
+  ASSERT_NE(exterior, nullptr);
+  EXPECT_EQ(exterior->profile->id, 1u);
+  EXPECT_FALSE(effects.isDone(engine_sound_handle()));
+  effects.clear();
 }
 
 TEST_F(EnhanceTest, EngineWithoutTopSpeedDoesNotDivide) {

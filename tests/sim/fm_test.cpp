@@ -215,8 +215,12 @@ TEST_F(FlightModelTest, OneStepAtALargeFactorEqualsTwoAtHalfOfIt) {
     random_reset();
     set_factor(300);
     FlightControls a = controls;
+    const std::int16_t base = time_base();
+    const std::int16_t elapsed = time_last_elapsed();
     fm_step(one.state, a);
     EXPECT_EQ(time_factor(), 300);
+    EXPECT_EQ(time_base(), base);
+    EXPECT_EQ(time_last_elapsed(), elapsed);
     random_reset();
     set_factor(150);
     FlightControls b = controls;

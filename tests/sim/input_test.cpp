@@ -4,6 +4,7 @@
 #include "MOUSE.h"
 #include "SFXSTANDIN.h"
 #include "STUBS.h"
+#include "SX_NEW.h"
 #include "TIME.h"
 #include "UTIL.h"
 #include "platform/backend.h"
@@ -61,7 +62,7 @@ class InputTest : public ::testing::Test {
     platform::set_exit_hook([](std::int32_t code) { throw Ended(code); });
     platform::joystick_fake_disconnect();
     input_reset_for_tests();
-    SfxStandIn::reset();
+    sound_effects().resume();
     (void)take_pending_key();
     ui_active = 0;
     util_delay = 0;
@@ -141,10 +142,10 @@ TEST_F(InputTest, ShiftSendsTheKeyToTheCommandsAndHidesItFromTheFrame) {
   EXPECT_EQ(poll().key, 255);
   EXPECT_EQ(g_calls, 1);
 
-  const bool sound = current_switches().sound;
-  set_pending_key('S');
+  const bool sky = current_switches().sky;
+  set_pending_key('C');
   EXPECT_EQ(poll().key, 255);
-  EXPECT_NE(current_switches().sound, sound);
+  EXPECT_NE(current_switches().sky, sky);
   EXPECT_TRUE(fs::exists("local.reg"));  // the switch was saved
 
   EXPECT_EQ(poll().key, 255);  // Shift alone still takes the frame's key
@@ -259,13 +260,12 @@ TEST_F(InputTest, KeepAwakePulseEvery30SecondsOnlyWhileRunning) {
   (void)poll();
   EXPECT_EQ(platform::keep_awake_pulses(), pulses + 1);
   input_toggle_pause();
+  EXPECT_FALSE(sound_effects().isActive());
   platform::sleep_ms(30001);
   (void)poll();
   EXPECT_EQ(platform::keep_awake_pulses(), pulses + 1);
   input_toggle_pause();
-  ASSERT_EQ(SfxStandIn::log.size(), 2u);
-  EXPECT_EQ(SfxStandIn::log[0].op, "pause");
-  EXPECT_EQ(SfxStandIn::log[1].op, "resume");
+  EXPECT_TRUE(sound_effects().isActive());
 }
 
 TEST_F(InputTest, MenuModeRepeatsArrowsAsTabAndBackspace) {

@@ -33,6 +33,10 @@ TEST(Time, FactorFromElapsedTicks) {
   time_update(90);
   EXPECT_EQ(time_factor(), 384);
   EXPECT_EQ(time_last_elapsed(), 90);
+  time_set_factor(192);  // the half steps: base and elapsed stay
+  EXPECT_EQ(time_factor(), 192);
+  EXPECT_EQ(time_base(), 60);
+  EXPECT_EQ(time_last_elapsed(), 90);
 }
 
 TEST(Time, FrameScaleDithersWithOneDrawPerCall) {

@@ -1,5 +1,8 @@
 #include "harness.h"
 
+#include "aa_writer.h"
+#include "model_writer.h"
+
 #include "platform/process.h"
 #include "volstrm.h"
 
@@ -72,6 +75,24 @@ HarnessResult parse_run_output(const std::string& standard_error) {
       frame.factor = std::atoi(pairs.count("factor") ? pairs.at("factor").c_str() : "0");
       frame.elapsed = std::atoi(pairs.count("elapsed") ? pairs.at("elapsed").c_str() : "0");
       result.frames.push_back(frame);
+    } else if (line.rfind("FLIGHT ", 0) == 0) {
+      const auto pairs = parse_pairs(line.substr(7));
+      const auto number = [&](const char* key) {
+        return std::atoi(pairs.count(key) ? pairs.at(key).c_str() : "0");
+      };
+      HarnessFlight f;
+      f.step = std::atoll(line.c_str() + 7);
+      f.x = number("x");
+      f.y = number("y");
+      f.z = number("z");
+      f.pitch = number("pitch");
+      f.roll = number("roll");
+      f.heading = number("heading");
+      f.speed = number("speed");
+      f.throttle = number("throttle");
+      f.flags = number("flags");
+      f.line = line;
+      result.flights.push_back(f);
     } else if (line.rfind("SIM ", 0) == 0) {
       result.start_state = parse_pairs(line.substr(4));
     } else if (line.rfind("QUIT ", 0) == 0) {
@@ -123,9 +144,18 @@ void SimHarness::install_volumes(const std::vector<std::string>& names) {
   });
 }
 
+void SimHarness::install_flight_data() {
+  std::string why;
+  if (!write_model_file(dir_ / "MODEL.DAT", demo_aircraft_model(), why) ||
+      !write_aa_file(dir_ / "AA.DAT", demo_aa_values(), why)) {
+    throw std::runtime_error("cannot write the flight data: " + why);
+  }
+}
+
 void SimHarness::install_minimal_data() {
   install_local_campaign();
-  install_volumes({"640.vol", "320.vol", "sim.vol", "cmp1.vol", "cmp2.vol", "cmp3.vol"});
+  install_flight_data();
+  install_volumes({"640.vol", "320.vol", "sim.vol", "cmp1.vol", "cmp2.vol", "cmp3.vol", "sounds.vol", "voice.vol"});
 }
 
 void SimHarness::write_launch_block(const SimRequest& request) {

@@ -24,12 +24,22 @@ struct HarnessFrame {
   std::int32_t elapsed = 0;
 };
 
+// One step of the player's flight as the run reported it.
+struct HarnessFlight {
+  std::int64_t step = 0;
+  std::int32_t x = 0, y = 0, z = 0;
+  std::int32_t pitch = 0, roll = 0, heading = 0;
+  std::int32_t speed = 0, throttle = 0, flags = 0;
+  std::string line;  // as written, for comparing whole traces
+};
+
 struct HarnessResult {
   std::int32_t exit_status = -1;  // as the parent sees it (0..255)
   std::string standard_error;
   std::vector<HarnessBox> boxes;
   std::vector<std::string> starts;    // programs the run started, in order
   std::vector<HarnessFrame> frames;
+  std::vector<HarnessFlight> flights;
   std::map<std::string, std::string> start_state;  // the SIM line's key=value pairs
   std::vector<std::string> quits;     // codes the quit path ended with
 };
@@ -48,7 +58,10 @@ class SimHarness {
   void install_local_campaign();
   // Empty but valid volume archives under the given names ("640.vol" ...).
   void install_volumes(const std::vector<std::string>& names);
-  // Both of the above with the volumes a 640x480 campaign-1 start opens.
+  // The demo aircraft's "MODEL.DAT" and the demo's "AA.DAT".
+  void install_flight_data();
+  // All of the above with the volumes a 640x480 campaign-1 start opens,
+  // the sound and speech volumes among them.
   void install_minimal_data();
 
   // Settings-store writes inside the scratch directory.
