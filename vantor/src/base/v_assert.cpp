@@ -1,6 +1,7 @@
 #include "v_assert.h"
 
 #include <platform/files.h>
+#include <platform/debug.h>
 #include <platform/msgbox.h>
 
 #include <cstdarg>
@@ -34,8 +35,8 @@ class DefaultEnvironment final : public Vantor_AssertEnvironment {
     if (answer == platform::IDRETRY) return Answer::retry;
     return shell ? Answer::cancel : Answer::ok;
   }
-  // No debugger hand-over exists on this platform; Retry simply continues.
-  void debug_break() override {}
+  // Stops in an attached debugger; without one Retry simply continues.
+  void debug_break() override { platform::debug_break(); }
   void end_process(int code) override { std::exit(code); }
 };
 
