@@ -63,8 +63,12 @@ function(_ironvale_add_test target file)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   add_test(NAME ${target} COMMAND ${target}
            WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  # Each test gets a temporary folder of its own, so tests running side by side
+  # (the two library builds of one test among them) never share scratch files.
+  set(scratch "${CMAKE_BINARY_DIR}/tmp/${target}")
+  file(MAKE_DIRECTORY "${scratch}")
   set_tests_properties(${target} PROPERTIES
-    ENVIRONMENT "IRONVALE_BACKEND=headless;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
+    ENVIRONMENT "IRONVALE_BACKEND=headless;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TMPDIR=${scratch}"
     TIMEOUT 300)
 endfunction()
 
