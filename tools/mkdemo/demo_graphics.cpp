@@ -5,8 +5,8 @@
 
 #include "demo.h"
 
+#include "demo_volume.h"
 #include "gfx_make.h"
-#include "volstrm.h"
 
 #include <fstream>
 #include <iterator>
@@ -70,27 +70,16 @@ bool write_loose_files(const fs::path& dir, std::vector<std::string>& names, std
   return true;
 }
 
-bool write_volume(const fs::path& file, const fs::path& dir, const std::vector<std::string>& names, std::string& why) {
-  VolumeRWStream volume;
-  if (!volume.createVolume(file.string(), static_cast<std::uint32_t>(names.size()) + 8, 1024)) {
-    why = "cannot create " + file.string();
-    return false;
-  }
+bool read_back(const fs::path& dir, const std::vector<std::string>& names, std::vector<DemoVolumeEntry>& entries,
+               std::string& why) {
   for (const std::string& name : names) {
     std::ifstream in(dir / name, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {
       why = "cannot read back " + name;
       return false;
     }
-    if (!volume.addBytesByName(name, VolumeStored, bytes)) {
-      why = "cannot add " + name + " to " + file.string();
-      return false;
-    }
-  }
-  if (!volume.closeVolume()) {
-    why = "cannot finish " + file.string();
-    return false;
+    entries.push_back({name, std::move(bytes)});
   }
   return true;
 }
@@ -100,8 +89,10 @@ bool write_volume(const fs::path& file, const fs::path& dir, const std::vector<s
 DEMO_WRITER(300, "graphics") {
   std::vector<std::string> names;
   if (!write_loose_files(dir, names, why)) return false;
+  std::vector<DemoVolumeEntry> entries;
+  if (!read_back(dir, names, entries, why)) return false;
   for (const char* volume : kVolumes) {
-    if (!write_volume(dir / volume, dir, names, why)) return false;
+    if (!write_stored_volume(dir / volume, entries, 8, why)) return false;
   }
   return true;
 }

@@ -5,7 +5,7 @@
 #include "demo.h"
 
 #include "SX_NEW.h"
-#include "volstrm.h"
+#include "demo_volume.h"
 #include "wave.h"
 
 #include <algorithm>
@@ -129,23 +129,11 @@ constexpr SpeechLine kSpeech[] = {
 
 [[nodiscard]] bool write_volume(const std::filesystem::path& file,
                                 const std::vector<std::pair<std::string, Samples>>& entries, std::string& why) {
-  VolumeRWStream volume;
-  if (!volume.createVolume(file.string(), static_cast<std::uint32_t>(entries.size()) + 4, 1024)) {
-    why = "cannot create " + file.string();
-    return false;
-  }
+  std::vector<DemoVolumeEntry> waves;
   for (const auto& [name, samples] : entries) {
-    const std::vector<std::uint8_t> wave = make_wave(kRate, 16, 1, pcm16_bytes(quantised(samples, 0.9)));
-    if (!volume.addBytesByName(name, VolumeStored, wave)) {
-      why = "cannot add " + name + " to " + file.string();
-      return false;
-    }
+    waves.push_back({name, make_wave(kRate, 16, 1, pcm16_bytes(quantised(samples, 0.9)))});
   }
-  if (!volume.closeVolume()) {
-    why = "cannot finish " + file.string();
-    return false;
-  }
-  return true;
+  return write_stored_volume(file, waves, 4, why);
 }
 
 }  // namespace

@@ -148,6 +148,124 @@ inline constexpr double m_tolerance = 1e-6;
 
 // ---- points ------------------------------------------------------------------
 
+// Per-component helpers for the shared point operations below; the 3-D kinds
+// are the ones with a z.
+namespace m_detail {
+template <class P>
+constexpr bool has_z = requires(const P& p) { p.z; };
+template <class P, class F>
+void each(P& s, F f) {
+  f(s.x);
+  f(s.y);
+  if constexpr (has_z<P>) f(s.z);
+}
+template <class P, class F>
+void each(P& s, const P& p, F f) {
+  f(s.x, p.x);
+  f(s.y, p.y);
+  if constexpr (has_z<P>) f(s.z, p.z);
+}
+}  // namespace m_detail
+
+// Operations shared by the integer and fixed-point kinds: every sum,
+// difference and product wraps in 32 bits; quotients truncate toward zero.
+template <class Self>
+struct IntegerPointOps {
+  bool operator==(const IntegerPointOps&) const = default;
+
+  // Copies p; returns this point.
+  Self& assign(const Self& p) { return self() = p; }
+  // this := (a + b) / 2: wrapping sum, halved toward zero.
+  void midpoint(const Self& a, const Self& b) {
+    Self& s = self();
+    s.x = wrap::add(a.x, b.x) / 2;
+    s.y = wrap::add(a.y, b.y) / 2;
+    if constexpr (hasZ()) s.z = wrap::add(a.z, b.z) / 2;
+  }
+  void negate() {
+    each([](std::int32_t& v) { v = wrap::neg(v); });
+  }
+  // Component-wise minimum / maximum with p.
+  void setMin(const Self& p) {
+    each(p, [](std::int32_t& v, std::int32_t w) { if (w < v) v = w; });
+  }
+  void setMax(const Self& p) {
+    each(p, [](std::int32_t& v, std::int32_t w) { if (w > v) v = w; });
+  }
+  [[nodiscard]] bool isZero() const {
+    const Self& s = self();
+    if constexpr (hasZ()) return s.x == 0 && s.y == 0 && s.z == 0;
+    return s.x == 0 && s.y == 0;
+  }
+  [[nodiscard]] bool equal(const Self& p) const {
+    const Self& s = self();
+    if constexpr (hasZ()) return s.x == p.x && s.y == p.y && s.z == p.z;
+    return s.x == p.x && s.y == p.y;
+  }
+  [[nodiscard]] bool notEqual(const Self& p) const { return !equal(p); }
+  void add(const Self& p) {
+    each(p, [](std::int32_t& v, std::int32_t w) { v = wrap::add(v, w); });
+  }
+  void subtract(const Self& p) {
+    each(p, [](std::int32_t& v, std::int32_t w) { v = wrap::sub(v, w); });
+  }
+  void addScalar(std::int32_t s) {
+    each([s](std::int32_t& v) { v = wrap::add(v, s); });
+  }
+  void subtractScalar(std::int32_t s) {
+    each([s](std::int32_t& v) { v = wrap::sub(v, s); });
+  }
+  // Multiplies (wrapping) or divides (toward zero; s != 0) by a plain integer.
+  void multiply(std::int32_t s) {
+    each([s](std::int32_t& v) { v = wrap::mul(v, s); });
+  }
+  void divide(std::int32_t s) {
+    each([s](std::int32_t& v) { v = wrap::div(v, s); });
+  }
+  // Multiplies by the 16.16 factor f.
+  void scaleFixed(std::int32_t f) {
+    each([f](std::int32_t& v) { v = fixed_mul(v, f); });
+  }
+  // Euclidean length of the raw components; the sum of squares must fit 32 bits.
+  [[nodiscard]] std::int32_t length() const {
+    const Self& s = self();
+    if constexpr (hasZ()) return m_hypot3_i(s.x, s.y, s.z);
+    return m_hypot_i(s.x, s.y);
+  }
+  [[nodiscard]] std::int32_t approxLength() const {
+    const Self& s = self();
+    if constexpr (hasZ()) return m_approx_length3(s.x, s.y, s.z);
+    return m_approx_length2(s.x, s.y);
+  }
+  [[nodiscard]] std::int32_t maxAbs() const {
+    const Self& s = self();
+    if constexpr (hasZ()) return m_max_abs3(s.x, s.y, s.z);
+    return m_max_abs2(s.x, s.y);
+  }
+  // True when d >= every absolute component (a square or cube test).
+  [[nodiscard]] bool within(std::int32_t d) const { return d >= maxAbs(); }
+  // Every component := component * wanted / current (current != 0).
+  void scaleLength(std::int32_t wanted, std::int32_t current) {
+    each([wanted, current](std::int32_t& v) { v = m_muldiv(v, wanted, current); });
+  }
+  // Scales to the wanted length; never called on a zero point.
+  void normalize(std::int32_t wanted) { scaleLength(wanted, length()); }
+  void approxNormalize(std::int32_t wanted) { scaleLength(wanted, approxLength()); }
+
+ private:
+  [[nodiscard]] static constexpr bool hasZ() { return m_detail::has_z<Self>; }
+  [[nodiscard]] Self& self() { return static_cast<Self&>(*this); }
+  [[nodiscard]] const Self& self() const { return static_cast<const Self&>(*this); }
+  template <class F>
+  void each(F f) {
+    m_detail::each(self(), f);
+  }
+  template <class F>
+  void each(const Self& p, F f) {
+    m_detail::each(self(), p, f);
+  }
+};
+
 struct IntPoint2;
 struct IntPoint3;
 struct FixedPoint2;
@@ -158,7 +276,7 @@ struct DoublePoint2;
 struct DoublePoint3;
 
 // Integer point; world positions are IntPoint3.
-struct IntPoint2 {
+struct IntPoint2 : IntegerPointOps<IntPoint2> {
   std::int32_t x, y;
 
   IntPoint2() = default;
@@ -168,12 +286,6 @@ struct IntPoint2 {
   explicit IntPoint2(const DoublePoint2& p) { fromDouble(p); }
   bool operator==(const IntPoint2&) const = default;
 
-  // Copies p; returns this point.
-  IntPoint2& assign(const IntPoint2& p) {
-    x = p.x;
-    y = p.y;
-    return *this;
-  }
   void set(std::int32_t nx, std::int32_t ny) {
     x = nx;
     y = ny;
@@ -186,71 +298,6 @@ struct IntPoint2 {
   void fromFixed(const FixedPoint2& p);
   void fromFloat(const FloatPoint2& p);
   void fromDouble(const DoublePoint2& p);
-  // this := (a + b) / 2: wrapping sum, halved toward zero.
-  void midpoint(const IntPoint2& a, const IntPoint2& b) {
-    x = wrap::add(a.x, b.x) / 2;
-    y = wrap::add(a.y, b.y) / 2;
-  }
-  void negate() {
-    x = wrap::neg(x);
-    y = wrap::neg(y);
-  }
-  // Component-wise minimum / maximum with p.
-  void setMin(const IntPoint2& p) {
-    if (p.x < x) x = p.x;
-    if (p.y < y) y = p.y;
-  }
-  void setMax(const IntPoint2& p) {
-    if (p.x > x) x = p.x;
-    if (p.y > y) y = p.y;
-  }
-  [[nodiscard]] bool isZero() const { return x == 0 && y == 0; }
-  [[nodiscard]] bool equal(const IntPoint2& p) const { return x == p.x && y == p.y; }
-  [[nodiscard]] bool notEqual(const IntPoint2& p) const { return !equal(p); }
-  void add(const IntPoint2& p) {
-    x = wrap::add(x, p.x);
-    y = wrap::add(y, p.y);
-  }
-  void subtract(const IntPoint2& p) {
-    x = wrap::sub(x, p.x);
-    y = wrap::sub(y, p.y);
-  }
-  void addScalar(std::int32_t s) {
-    x = wrap::add(x, s);
-    y = wrap::add(y, s);
-  }
-  void subtractScalar(std::int32_t s) {
-    x = wrap::sub(x, s);
-    y = wrap::sub(y, s);
-  }
-  // Multiplies (wrapping) or divides (toward zero; s != 0) by a plain integer.
-  void multiply(std::int32_t s) {
-    x = wrap::mul(x, s);
-    y = wrap::mul(y, s);
-  }
-  void divide(std::int32_t s) {
-    x = wrap::div(x, s);
-    y = wrap::div(y, s);
-  }
-  // Multiplies by the 16.16 factor f.
-  void scaleFixed(std::int32_t f) {
-    x = fixed_mul(x, f);
-    y = fixed_mul(y, f);
-  }
-  // Euclidean length of the raw components; the sum of squares must fit 32 bits.
-  [[nodiscard]] std::int32_t length() const { return m_hypot_i(x, y); }
-  [[nodiscard]] std::int32_t approxLength() const { return m_approx_length2(x, y); }
-  [[nodiscard]] std::int32_t maxAbs() const { return m_max_abs2(x, y); }
-  // True when d >= every absolute component (a square test).
-  [[nodiscard]] bool within(std::int32_t d) const { return d >= maxAbs(); }
-  // Every component := component * wanted / current (current != 0).
-  void scaleLength(std::int32_t wanted, std::int32_t current) {
-    x = m_muldiv(x, wanted, current);
-    y = m_muldiv(y, wanted, current);
-  }
-  // Scales to the wanted length; never called on a zero point.
-  void normalize(std::int32_t wanted) { scaleLength(wanted, length()); }
-  void approxNormalize(std::int32_t wanted) { scaleLength(wanted, approxLength()); }
   // Moves x, y as 4-byte little-endian values; false at the first failure,
   // leaving the later components untouched.
   bool read(StreamIO& stream);
@@ -258,7 +305,14 @@ struct IntPoint2 {
 };
 
 // Integer 3-D point; 12 bytes, also read as a raw triple.
-struct IntPoint3 : IntPoint2 {
+struct IntPoint3 : IntPoint2, IntegerPointOps<IntPoint3> {
+  using Ops = IntegerPointOps<IntPoint3>;
+  using Ops::assign, Ops::midpoint, Ops::negate, Ops::setMin, Ops::setMax, Ops::isZero, Ops::equal,
+      Ops::notEqual, Ops::add, Ops::subtract, Ops::addScalar, Ops::subtractScalar, Ops::multiply, Ops::divide,
+      Ops::scaleFixed, Ops::length, Ops::approxLength, Ops::within, Ops::scaleLength, Ops::normalize,
+      Ops::approxNormalize;
+  using Ops::maxAbs;
+
   std::int32_t z;
 
   IntPoint3() = default;
@@ -270,13 +324,6 @@ struct IntPoint3 : IntPoint2 {
   explicit IntPoint3(const DoublePoint3& p) { fromDouble(p); }
   bool operator==(const IntPoint3&) const = default;
 
-  // Copies p; returns this point.
-  IntPoint3& assign(const IntPoint3& p) {
-    x = p.x;
-    y = p.y;
-    z = p.z;
-    return *this;
-  }
   void set(std::int32_t nx, std::int32_t ny, std::int32_t nz) {
     x = nx;
     y = ny;
@@ -286,76 +333,6 @@ struct IntPoint3 : IntPoint2 {
   void fromFixed(const FixedPoint3& p);
   void fromFloat(const FloatPoint3& p);
   void fromDouble(const DoublePoint3& p);
-  void midpoint(const IntPoint3& a, const IntPoint3& b) {
-    x = wrap::add(a.x, b.x) / 2;
-    y = wrap::add(a.y, b.y) / 2;
-    z = wrap::add(a.z, b.z) / 2;
-  }
-  void negate() {
-    x = wrap::neg(x);
-    y = wrap::neg(y);
-    z = wrap::neg(z);
-  }
-  void setMin(const IntPoint3& p) {
-    if (p.x < x) x = p.x;
-    if (p.y < y) y = p.y;
-    if (p.z < z) z = p.z;
-  }
-  void setMax(const IntPoint3& p) {
-    if (p.x > x) x = p.x;
-    if (p.y > y) y = p.y;
-    if (p.z > z) z = p.z;
-  }
-  [[nodiscard]] bool isZero() const { return x == 0 && y == 0 && z == 0; }
-  [[nodiscard]] bool equal(const IntPoint3& p) const { return x == p.x && y == p.y && z == p.z; }
-  [[nodiscard]] bool notEqual(const IntPoint3& p) const { return !equal(p); }
-  void add(const IntPoint3& p) {
-    x = wrap::add(x, p.x);
-    y = wrap::add(y, p.y);
-    z = wrap::add(z, p.z);
-  }
-  void subtract(const IntPoint3& p) {
-    x = wrap::sub(x, p.x);
-    y = wrap::sub(y, p.y);
-    z = wrap::sub(z, p.z);
-  }
-  void addScalar(std::int32_t s) {
-    x = wrap::add(x, s);
-    y = wrap::add(y, s);
-    z = wrap::add(z, s);
-  }
-  void subtractScalar(std::int32_t s) {
-    x = wrap::sub(x, s);
-    y = wrap::sub(y, s);
-    z = wrap::sub(z, s);
-  }
-  void multiply(std::int32_t s) {
-    x = wrap::mul(x, s);
-    y = wrap::mul(y, s);
-    z = wrap::mul(z, s);
-  }
-  void divide(std::int32_t s) {
-    x = wrap::div(x, s);
-    y = wrap::div(y, s);
-    z = wrap::div(z, s);
-  }
-  void scaleFixed(std::int32_t f) {
-    x = fixed_mul(x, f);
-    y = fixed_mul(y, f);
-    z = fixed_mul(z, f);
-  }
-  [[nodiscard]] std::int32_t length() const { return m_hypot3_i(x, y, z); }
-  [[nodiscard]] std::int32_t approxLength() const { return m_approx_length3(x, y, z); }
-  [[nodiscard]] std::int32_t maxAbs() const { return m_max_abs3(x, y, z); }
-  // True when d >= every absolute component (a cube test).
-  [[nodiscard]] bool within(std::int32_t d) const { return d >= maxAbs(); }
-  void scaleLength(std::int32_t wanted, std::int32_t current) {
-    x = m_muldiv(x, wanted, current);
-    y = m_muldiv(y, wanted, current);
-    z = m_muldiv(z, wanted, current);
-  }
-  void normalize(std::int32_t wanted) { scaleLength(wanted, length()); }
-  void approxNormalize(std::int32_t wanted) { scaleLength(wanted, approxLength()); }
   // x*x' + y*y' + z*z', products and sum wrapping in 32 bits.
   [[nodiscard]] std::int32_t dot(const IntPoint3& p) const {
     return wrap::add(wrap::add(wrap::mul(x, p.x), wrap::mul(y, p.y)), wrap::mul(z, p.z));
@@ -374,7 +351,7 @@ struct IntPoint3 : IntPoint2 {
 };
 
 // 16.16 fixed-point point (value = raw / 65536).
-struct FixedPoint2 {
+struct FixedPoint2 : IntegerPointOps<FixedPoint2> {
   std::int32_t x, y;
 
   FixedPoint2() = default;
@@ -384,12 +361,6 @@ struct FixedPoint2 {
   explicit FixedPoint2(const DoublePoint2& p) { fromDouble(p); }
   bool operator==(const FixedPoint2&) const = default;
 
-  // Copies p; returns this point.
-  FixedPoint2& assign(const FixedPoint2& p) {
-    x = p.x;
-    y = p.y;
-    return *this;
-  }
   void set(std::int32_t nx, std::int32_t ny) {
     x = nx;
     y = ny;
@@ -400,71 +371,6 @@ struct FixedPoint2 {
   void fromFixed(const FixedPoint2& p);
   void fromFloat(const FloatPoint2& p);
   void fromDouble(const DoublePoint2& p);
-  // this := (a + b) / 2: wrapping sum, halved toward zero.
-  void midpoint(const FixedPoint2& a, const FixedPoint2& b) {
-    x = wrap::add(a.x, b.x) / 2;
-    y = wrap::add(a.y, b.y) / 2;
-  }
-  void negate() {
-    x = wrap::neg(x);
-    y = wrap::neg(y);
-  }
-  // Component-wise minimum / maximum with p.
-  void setMin(const FixedPoint2& p) {
-    if (p.x < x) x = p.x;
-    if (p.y < y) y = p.y;
-  }
-  void setMax(const FixedPoint2& p) {
-    if (p.x > x) x = p.x;
-    if (p.y > y) y = p.y;
-  }
-  [[nodiscard]] bool isZero() const { return x == 0 && y == 0; }
-  [[nodiscard]] bool equal(const FixedPoint2& p) const { return x == p.x && y == p.y; }
-  [[nodiscard]] bool notEqual(const FixedPoint2& p) const { return !equal(p); }
-  void add(const FixedPoint2& p) {
-    x = wrap::add(x, p.x);
-    y = wrap::add(y, p.y);
-  }
-  void subtract(const FixedPoint2& p) {
-    x = wrap::sub(x, p.x);
-    y = wrap::sub(y, p.y);
-  }
-  void addScalar(std::int32_t s) {
-    x = wrap::add(x, s);
-    y = wrap::add(y, s);
-  }
-  void subtractScalar(std::int32_t s) {
-    x = wrap::sub(x, s);
-    y = wrap::sub(y, s);
-  }
-  // Multiplies (wrapping) or divides (toward zero; s != 0) by a plain integer.
-  void multiply(std::int32_t s) {
-    x = wrap::mul(x, s);
-    y = wrap::mul(y, s);
-  }
-  void divide(std::int32_t s) {
-    x = wrap::div(x, s);
-    y = wrap::div(y, s);
-  }
-  // Multiplies by the 16.16 factor f.
-  void scaleFixed(std::int32_t f) {
-    x = fixed_mul(x, f);
-    y = fixed_mul(y, f);
-  }
-  // Euclidean length of the raw components; the sum of squares must fit 32 bits.
-  [[nodiscard]] std::int32_t length() const { return m_hypot_i(x, y); }
-  [[nodiscard]] std::int32_t approxLength() const { return m_approx_length2(x, y); }
-  [[nodiscard]] std::int32_t maxAbs() const { return m_max_abs2(x, y); }
-  // True when d >= every absolute component (a square test).
-  [[nodiscard]] bool within(std::int32_t d) const { return d >= maxAbs(); }
-  // Every component := component * wanted / current (current != 0).
-  void scaleLength(std::int32_t wanted, std::int32_t current) {
-    x = m_muldiv(x, wanted, current);
-    y = m_muldiv(y, wanted, current);
-  }
-  // Scales to the wanted length; never called on a zero point.
-  void normalize(std::int32_t wanted) { scaleLength(wanted, length()); }
-  void approxNormalize(std::int32_t wanted) { scaleLength(wanted, approxLength()); }
   // Moves x, y as 4-byte little-endian values; false at the first failure,
   // leaving the later components untouched.
   bool read(StreamIO& stream);
@@ -472,7 +378,14 @@ struct FixedPoint2 {
 };
 
 // 16.16 fixed-point 3-D point.
-struct FixedPoint3 : FixedPoint2 {
+struct FixedPoint3 : FixedPoint2, IntegerPointOps<FixedPoint3> {
+  using Ops = IntegerPointOps<FixedPoint3>;
+  using Ops::assign, Ops::midpoint, Ops::negate, Ops::setMin, Ops::setMax, Ops::isZero, Ops::equal,
+      Ops::notEqual, Ops::add, Ops::subtract, Ops::addScalar, Ops::subtractScalar, Ops::multiply, Ops::divide,
+      Ops::scaleFixed, Ops::length, Ops::approxLength, Ops::within, Ops::scaleLength, Ops::normalize,
+      Ops::approxNormalize;
+  using Ops::maxAbs;
+
   std::int32_t z;
 
   FixedPoint3() = default;
@@ -484,13 +397,6 @@ struct FixedPoint3 : FixedPoint2 {
   explicit FixedPoint3(const DoublePoint3& p) { fromDouble(p); }
   bool operator==(const FixedPoint3&) const = default;
 
-  // Copies p; returns this point.
-  FixedPoint3& assign(const FixedPoint3& p) {
-    x = p.x;
-    y = p.y;
-    z = p.z;
-    return *this;
-  }
   void set(std::int32_t nx, std::int32_t ny, std::int32_t nz) {
     x = nx;
     y = ny;
@@ -500,76 +406,6 @@ struct FixedPoint3 : FixedPoint2 {
   void fromFixed(const FixedPoint3& p);
   void fromFloat(const FloatPoint3& p);
   void fromDouble(const DoublePoint3& p);
-  void midpoint(const FixedPoint3& a, const FixedPoint3& b) {
-    x = wrap::add(a.x, b.x) / 2;
-    y = wrap::add(a.y, b.y) / 2;
-    z = wrap::add(a.z, b.z) / 2;
-  }
-  void negate() {
-    x = wrap::neg(x);
-    y = wrap::neg(y);
-    z = wrap::neg(z);
-  }
-  void setMin(const FixedPoint3& p) {
-    if (p.x < x) x = p.x;
-    if (p.y < y) y = p.y;
-    if (p.z < z) z = p.z;
-  }
-  void setMax(const FixedPoint3& p) {
-    if (p.x > x) x = p.x;
-    if (p.y > y) y = p.y;
-    if (p.z > z) z = p.z;
-  }
-  [[nodiscard]] bool isZero() const { return x == 0 && y == 0 && z == 0; }
-  [[nodiscard]] bool equal(const FixedPoint3& p) const { return x == p.x && y == p.y && z == p.z; }
-  [[nodiscard]] bool notEqual(const FixedPoint3& p) const { return !equal(p); }
-  void add(const FixedPoint3& p) {
-    x = wrap::add(x, p.x);
-    y = wrap::add(y, p.y);
-    z = wrap::add(z, p.z);
-  }
-  void subtract(const FixedPoint3& p) {
-    x = wrap::sub(x, p.x);
-    y = wrap::sub(y, p.y);
-    z = wrap::sub(z, p.z);
-  }
-  void addScalar(std::int32_t s) {
-    x = wrap::add(x, s);
-    y = wrap::add(y, s);
-    z = wrap::add(z, s);
-  }
-  void subtractScalar(std::int32_t s) {
-    x = wrap::sub(x, s);
-    y = wrap::sub(y, s);
-    z = wrap::sub(z, s);
-  }
-  void multiply(std::int32_t s) {
-    x = wrap::mul(x, s);
-    y = wrap::mul(y, s);
-    z = wrap::mul(z, s);
-  }
-  void divide(std::int32_t s) {
-    x = wrap::div(x, s);
-    y = wrap::div(y, s);
-    z = wrap::div(z, s);
-  }
-  void scaleFixed(std::int32_t f) {
-    x = fixed_mul(x, f);
-    y = fixed_mul(y, f);
-    z = fixed_mul(z, f);
-  }
-  [[nodiscard]] std::int32_t length() const { return m_hypot3_i(x, y, z); }
-  [[nodiscard]] std::int32_t approxLength() const { return m_approx_length3(x, y, z); }
-  [[nodiscard]] std::int32_t maxAbs() const { return m_max_abs3(x, y, z); }
-  // True when d >= every absolute component (a cube test).
-  [[nodiscard]] bool within(std::int32_t d) const { return d >= maxAbs(); }
-  void scaleLength(std::int32_t wanted, std::int32_t current) {
-    x = m_muldiv(x, wanted, current);
-    y = m_muldiv(y, wanted, current);
-    z = m_muldiv(z, wanted, current);
-  }
-  void normalize(std::int32_t wanted) { scaleLength(wanted, length()); }
-  void approxNormalize(std::int32_t wanted) { scaleLength(wanted, approxLength()); }
 
   // Moves x, y, z as 4-byte little-endian values; false at the first failure,
   // leaving the later components untouched.
@@ -577,8 +413,115 @@ struct FixedPoint3 : FixedPoint2 {
   bool write(StreamIO& stream) const;
 };
 
+// The float and double kinds share their component operations: each runs in
+// the point's own precision, except midpoints and length scaling, which go
+// through double. Self is the point type; the 3-D kinds also carry z.
+namespace m_detail {
+[[nodiscard]] inline bool is_zero(float v) { return m_is_zero_f(v); }
+[[nodiscard]] inline bool is_zero(double v) { return m_is_zero_d(v); }
+[[nodiscard]] inline bool is_equal(float a, float b) { return m_is_equal_f(a, b); }
+[[nodiscard]] inline bool is_equal(double a, double b) { return m_is_equal_d(a, b); }
+[[nodiscard]] inline float mul_fixed(float v, std::int32_t f) { return m_mul_fixed_f(v, f); }
+[[nodiscard]] inline double mul_fixed(double v, std::int32_t f) { return m_mul_fixed_d(v, f); }
+[[nodiscard]] inline float hypot(float x, float y) { return m_hypot_f(x, y); }
+[[nodiscard]] inline double hypot(double x, double y) { return m_hypot_d(x, y); }
+[[nodiscard]] inline float hypot(float x, float y, float z) { return m_hypot3_f(x, y, z); }
+[[nodiscard]] inline double hypot(double x, double y, double z) { return m_hypot3_d(x, y, z); }
+}  // namespace m_detail
+
+template <class Self, class T>
+struct RealPointOps {
+  // Copies p; returns this point.
+  Self& assign(const Self& p) { return self() = p; }
+  // this := (a + b) * 0.5.
+  void midpoint(const Self& a, const Self& b) {
+    const auto mid = [](T u, T v) { return static_cast<T>((static_cast<double>(u) + v) * 0.5); };
+    Self& s = self();
+    s.x = mid(a.x, b.x);
+    s.y = mid(a.y, b.y);
+    if constexpr (hasZ()) s.z = mid(a.z, b.z);
+  }
+  void negate() {
+    each([](T& v) { v = -v; });
+  }
+  void setMin(const Self& p) {
+    each([](T& v, T w) { if (w < v) v = w; }, p);
+  }
+  void setMax(const Self& p) {
+    each([](T& v, T w) { if (w > v) v = w; }, p);
+  }
+  // Zero and equality within the 1e-6 tolerance, per component.
+  [[nodiscard]] bool isZero() const {
+    const Self& s = self();
+    bool zero = m_detail::is_zero(s.x) && m_detail::is_zero(s.y);
+    if constexpr (hasZ()) zero = zero && m_detail::is_zero(s.z);
+    return zero;
+  }
+  [[nodiscard]] bool equal(const Self& p) const {
+    const Self& s = self();
+    bool same = m_detail::is_equal(s.x, p.x) && m_detail::is_equal(s.y, p.y);
+    if constexpr (hasZ()) same = same && m_detail::is_equal(s.z, p.z);
+    return same;
+  }
+  [[nodiscard]] bool notEqual(const Self& p) const { return !equal(p); }
+  void add(const Self& p) {
+    each([](T& v, T w) { v += w; }, p);
+  }
+  void subtract(const Self& p) {
+    each([](T& v, T w) { v -= w; }, p);
+  }
+  void addScalar(T s) {
+    each([s](T& v) { v += s; });
+  }
+  void subtractScalar(T s) {
+    each([s](T& v) { v -= s; });
+  }
+  void multiply(T s) {
+    each([s](T& v) { v *= s; });
+  }
+  void divide(T s) {
+    each([s](T& v) { v /= s; });
+  }
+  // Multiplies by the 16.16 factor f.
+  void scaleFixed(std::int32_t f) {
+    each([f](T& v) { v = m_detail::mul_fixed(v, f); });
+  }
+  [[nodiscard]] T length() const {
+    const Self& s = self();
+    if constexpr (hasZ()) {
+      return m_detail::hypot(s.x, s.y, s.z);
+    } else {
+      return m_detail::hypot(s.x, s.y);
+    }
+  }
+  // The floating kinds have no cheap length: this is the exact one.
+  [[nodiscard]] T approxLength() const { return length(); }
+  // True when the length is at most d.
+  [[nodiscard]] bool within(T d) const { return length() <= d; }
+  // Every component := component * (wanted / current).
+  void scaleLength(T wanted, T current) {
+    const double factor = static_cast<double>(wanted) / current;
+    each([factor](T& v) { v = static_cast<T>(v * factor); });
+  }
+  void normalize(T wanted) { scaleLength(wanted, length()); }
+  void approxNormalize(T wanted) { scaleLength(wanted, approxLength()); }
+
+ private:
+  [[nodiscard]] static constexpr bool hasZ() { return m_detail::has_z<Self>; }
+  [[nodiscard]] Self& self() { return static_cast<Self&>(*this); }
+  [[nodiscard]] const Self& self() const { return static_cast<const Self&>(*this); }
+  template <class F>
+  void each(F f) {
+    m_detail::each(self(), f);
+  }
+  template <class F>
+  void each(F f, const Self& p) {
+    m_detail::each(self(), p, f);
+  }
+};
+
 // Single-precision point.
-struct FloatPoint2 {
+struct FloatPoint2 : RealPointOps<FloatPoint2, float> {
   float x, y;
 
   FloatPoint2() = default;
@@ -587,12 +530,6 @@ struct FloatPoint2 {
   explicit FloatPoint2(const FixedPoint2& p) { fromFixed(p); }
   explicit FloatPoint2(const DoublePoint2& p) { fromDouble(p); }
 
-  // Copies p; returns this point.
-  FloatPoint2& assign(const FloatPoint2& p) {
-    x = p.x;
-    y = p.y;
-    return *this;
-  }
   void set(float nx, float ny) {
     x = nx;
     y = ny;
@@ -601,72 +538,7 @@ struct FloatPoint2 {
   void fromFixed(const FixedPoint2& p);
   void fromFloat(const FloatPoint2& p);
   void fromDouble(const DoublePoint2& p);
-  // this := (a + b) * 0.5.
-  void midpoint(const FloatPoint2& a, const FloatPoint2& b) {
-    x = static_cast<float>((static_cast<double>(a.x) + b.x) * 0.5);
-    y = static_cast<float>((static_cast<double>(a.y) + b.y) * 0.5);
-  }
-  void negate() {
-    x = -x;
-    y = -y;
-  }
-  void setMin(const FloatPoint2& p) {
-    if (p.x < x) x = p.x;
-    if (p.y < y) y = p.y;
-  }
-  void setMax(const FloatPoint2& p) {
-    if (p.x > x) x = p.x;
-    if (p.y > y) y = p.y;
-  }
-  // Zero and equality within the 1e-6 tolerance, per component.
-  [[nodiscard]] bool isZero() const { return m_is_zero_f(x) && m_is_zero_f(y); }
-  [[nodiscard]] bool equal(const FloatPoint2& p) const {
-    return m_is_equal_f(x, p.x) && m_is_equal_f(y, p.y);
-  }
-  [[nodiscard]] bool notEqual(const FloatPoint2& p) const { return !equal(p); }
-  void add(const FloatPoint2& p) {
-    x += p.x;
-    y += p.y;
-  }
-  void subtract(const FloatPoint2& p) {
-    x -= p.x;
-    y -= p.y;
-  }
-  void addScalar(float s) {
-    x += s;
-    y += s;
-  }
-  void subtractScalar(float s) {
-    x -= s;
-    y -= s;
-  }
-  void multiply(float s) {
-    x *= s;
-    y *= s;
-  }
-  void divide(float s) {
-    x /= s;
-    y /= s;
-  }
-  // Multiplies by the 16.16 factor f.
-  void scaleFixed(std::int32_t f) {
-    x = m_mul_fixed_f(x, f);
-    y = m_mul_fixed_f(y, f);
-  }
-  [[nodiscard]] float length() const { return m_hypot_f(x, y); }
   [[nodiscard]] float magnitude() const { return length(); }
-  // The floating kinds have no cheap length: this is the exact one.
-  [[nodiscard]] float approxLength() const { return length(); }
-  // True when the length is at most d.
-  [[nodiscard]] bool within(float d) const { return length() <= d; }
-  // Every component := component * (wanted / current).
-  void scaleLength(float wanted, float current) {
-    const double factor = static_cast<double>(wanted) / current;
-    x = static_cast<float>(x * factor);
-    y = static_cast<float>(y * factor);
-  }
-  void normalize(float wanted) { scaleLength(wanted, length()); }
-  void approxNormalize(float wanted) { scaleLength(wanted, approxLength()); }
   // Moves x, y as raw little-endian 4-byte values; false at the first
   // failure, leaving the later components untouched.
   bool read(StreamIO& stream);
@@ -674,7 +546,13 @@ struct FloatPoint2 {
 };
 
 // Single-precision 3-D point.
-struct FloatPoint3 : FloatPoint2 {
+struct FloatPoint3 : FloatPoint2, RealPointOps<FloatPoint3, float> {
+  using Ops = RealPointOps<FloatPoint3, float>;
+  using Ops::assign, Ops::midpoint, Ops::negate, Ops::setMin, Ops::setMax, Ops::isZero, Ops::equal,
+      Ops::notEqual, Ops::add, Ops::subtract, Ops::addScalar, Ops::subtractScalar, Ops::multiply, Ops::divide,
+      Ops::scaleFixed, Ops::length, Ops::approxLength, Ops::within, Ops::scaleLength, Ops::normalize,
+      Ops::approxNormalize;
+
   float z;
 
   FloatPoint3() = default;
@@ -684,13 +562,6 @@ struct FloatPoint3 : FloatPoint2 {
   explicit FloatPoint3(const FixedPoint3& p) { fromFixed(p); }
   explicit FloatPoint3(const DoublePoint3& p) { fromDouble(p); }
 
-  // Copies p; returns this point.
-  FloatPoint3& assign(const FloatPoint3& p) {
-    x = p.x;
-    y = p.y;
-    z = p.z;
-    return *this;
-  }
   void set(float nx, float ny, float nz) {
     x = nx;
     y = ny;
@@ -700,83 +571,12 @@ struct FloatPoint3 : FloatPoint2 {
   void fromFixed(const FixedPoint3& p);
   void fromFloat(const FloatPoint3& p);
   void fromDouble(const DoublePoint3& p);
-  void midpoint(const FloatPoint3& a, const FloatPoint3& b) {
-    x = static_cast<float>((static_cast<double>(a.x) + b.x) * 0.5);
-    y = static_cast<float>((static_cast<double>(a.y) + b.y) * 0.5);
-    z = static_cast<float>((static_cast<double>(a.z) + b.z) * 0.5);
-  }
-  void negate() {
-    x = -x;
-    y = -y;
-    z = -z;
-  }
-  void setMin(const FloatPoint3& p) {
-    if (p.x < x) x = p.x;
-    if (p.y < y) y = p.y;
-    if (p.z < z) z = p.z;
-  }
-  void setMax(const FloatPoint3& p) {
-    if (p.x > x) x = p.x;
-    if (p.y > y) y = p.y;
-    if (p.z > z) z = p.z;
-  }
-  [[nodiscard]] bool isZero() const { return m_is_zero_f(x) && m_is_zero_f(y) && m_is_zero_f(z); }
-  [[nodiscard]] bool equal(const FloatPoint3& p) const {
-    return m_is_equal_f(x, p.x) && m_is_equal_f(y, p.y) && m_is_equal_f(z, p.z);
-  }
-  [[nodiscard]] bool notEqual(const FloatPoint3& p) const { return !equal(p); }
-  void add(const FloatPoint3& p) {
-    x += p.x;
-    y += p.y;
-    z += p.z;
-  }
-  void subtract(const FloatPoint3& p) {
-    x -= p.x;
-    y -= p.y;
-    z -= p.z;
-  }
-  void addScalar(float s) {
-    x += s;
-    y += s;
-    z += s;
-  }
-  void subtractScalar(float s) {
-    x -= s;
-    y -= s;
-    z -= s;
-  }
-  void multiply(float s) {
-    x *= s;
-    y *= s;
-    z *= s;
-  }
-  void divide(float s) {
-    x /= s;
-    y /= s;
-    z /= s;
-  }
-  void scaleFixed(std::int32_t f) {
-    x = m_mul_fixed_f(x, f);
-    y = m_mul_fixed_f(y, f);
-    z = m_mul_fixed_f(z, f);
-  }
-  [[nodiscard]] float length() const { return m_hypot3_f(x, y, z); }
-  [[nodiscard]] float approxLength() const { return length(); }
-  [[nodiscard]] bool within(float d) const { return length() <= d; }
-  void scaleLength(float wanted, float current) {
-    const double factor = static_cast<double>(wanted) / current;
-    x = static_cast<float>(x * factor);
-    y = static_cast<float>(y * factor);
-    z = static_cast<float>(z * factor);
-  }
-  void normalize(float wanted) { scaleLength(wanted, length()); }
-  void approxNormalize(float wanted) { scaleLength(wanted, approxLength()); }
   bool read(StreamIO& stream);
   bool write(StreamIO& stream) const;
 };
 
 // Double-precision point.
-struct DoublePoint2 {
+struct DoublePoint2 : RealPointOps<DoublePoint2, double> {
   double x, y;
 
   DoublePoint2() = default;
@@ -785,12 +585,6 @@ struct DoublePoint2 {
   explicit DoublePoint2(const FixedPoint2& p) { fromFixed(p); }
   explicit DoublePoint2(const FloatPoint2& p) { fromFloat(p); }
 
-  // Copies p; returns this point.
-  DoublePoint2& assign(const DoublePoint2& p) {
-    x = p.x;
-    y = p.y;
-    return *this;
-  }
   void set(double nx, double ny) {
     x = nx;
     y = ny;
@@ -799,71 +593,6 @@ struct DoublePoint2 {
   void fromFixed(const FixedPoint2& p);
   void fromFloat(const FloatPoint2& p);
   void fromDouble(const DoublePoint2& p);
-  // this := (a + b) * 0.5.
-  void midpoint(const DoublePoint2& a, const DoublePoint2& b) {
-    x = static_cast<double>((static_cast<double>(a.x) + b.x) * 0.5);
-    y = static_cast<double>((static_cast<double>(a.y) + b.y) * 0.5);
-  }
-  void negate() {
-    x = -x;
-    y = -y;
-  }
-  void setMin(const DoublePoint2& p) {
-    if (p.x < x) x = p.x;
-    if (p.y < y) y = p.y;
-  }
-  void setMax(const DoublePoint2& p) {
-    if (p.x > x) x = p.x;
-    if (p.y > y) y = p.y;
-  }
-  // Zero and equality within the 1e-6 tolerance, per component.
-  [[nodiscard]] bool isZero() const { return m_is_zero_d(x) && m_is_zero_d(y); }
-  [[nodiscard]] bool equal(const DoublePoint2& p) const {
-    return m_is_equal_d(x, p.x) && m_is_equal_d(y, p.y);
-  }
-  [[nodiscard]] bool notEqual(const DoublePoint2& p) const { return !equal(p); }
-  void add(const DoublePoint2& p) {
-    x += p.x;
-    y += p.y;
-  }
-  void subtract(const DoublePoint2& p) {
-    x -= p.x;
-    y -= p.y;
-  }
-  void addScalar(double s) {
-    x += s;
-    y += s;
-  }
-  void subtractScalar(double s) {
-    x -= s;
-    y -= s;
-  }
-  void multiply(double s) {
-    x *= s;
-    y *= s;
-  }
-  void divide(double s) {
-    x /= s;
-    y /= s;
-  }
-  // Multiplies by the 16.16 factor f.
-  void scaleFixed(std::int32_t f) {
-    x = m_mul_fixed_d(x, f);
-    y = m_mul_fixed_d(y, f);
-  }
-  [[nodiscard]] double length() const { return m_hypot_d(x, y); }
-  // The floating kinds have no cheap length: this is the exact one.
-  [[nodiscard]] double approxLength() const { return length(); }
-  // True when the length is at most d.
-  [[nodiscard]] bool within(double d) const { return length() <= d; }
-  // Every component := component * (wanted / current).
-  void scaleLength(double wanted, double current) {
-    const double factor = static_cast<double>(wanted) / current;
-    x = static_cast<double>(x * factor);
-    y = static_cast<double>(y * factor);
-  }
-  void normalize(double wanted) { scaleLength(wanted, length()); }
-  void approxNormalize(double wanted) { scaleLength(wanted, approxLength()); }
   // Moves x, y as raw little-endian 8-byte values; false at the first
   // failure, leaving the later components untouched.
   bool read(StreamIO& stream);
@@ -871,7 +600,13 @@ struct DoublePoint2 {
 };
 
 // Double-precision 3-D point.
-struct DoublePoint3 : DoublePoint2 {
+struct DoublePoint3 : DoublePoint2, RealPointOps<DoublePoint3, double> {
+  using Ops = RealPointOps<DoublePoint3, double>;
+  using Ops::assign, Ops::midpoint, Ops::negate, Ops::setMin, Ops::setMax, Ops::isZero, Ops::equal,
+      Ops::notEqual, Ops::add, Ops::subtract, Ops::addScalar, Ops::subtractScalar, Ops::multiply, Ops::divide,
+      Ops::scaleFixed, Ops::length, Ops::approxLength, Ops::within, Ops::scaleLength, Ops::normalize,
+      Ops::approxNormalize;
+
   double z;
 
   DoublePoint3() = default;
@@ -881,13 +616,6 @@ struct DoublePoint3 : DoublePoint2 {
   explicit DoublePoint3(const FixedPoint3& p) { fromFixed(p); }
   explicit DoublePoint3(const FloatPoint3& p) { fromFloat(p); }
 
-  // Copies p; returns this point.
-  DoublePoint3& assign(const DoublePoint3& p) {
-    x = p.x;
-    y = p.y;
-    z = p.z;
-    return *this;
-  }
   void set(double nx, double ny, double nz) {
     x = nx;
     y = ny;
@@ -897,77 +625,6 @@ struct DoublePoint3 : DoublePoint2 {
   void fromFixed(const FixedPoint3& p);
   void fromFloat(const FloatPoint3& p);
   void fromDouble(const DoublePoint3& p);
-  void midpoint(const DoublePoint3& a, const DoublePoint3& b) {
-    x = static_cast<double>((static_cast<double>(a.x) + b.x) * 0.5);
-    y = static_cast<double>((static_cast<double>(a.y) + b.y) * 0.5);
-    z = static_cast<double>((static_cast<double>(a.z) + b.z) * 0.5);
-  }
-  void negate() {
-    x = -x;
-    y = -y;
-    z = -z;
-  }
-  void setMin(const DoublePoint3& p) {
-    if (p.x < x) x = p.x;
-    if (p.y < y) y = p.y;
-    if (p.z < z) z = p.z;
-  }
-  void setMax(const DoublePoint3& p) {
-    if (p.x > x) x = p.x;
-    if (p.y > y) y = p.y;
-    if (p.z > z) z = p.z;
-  }
-  [[nodiscard]] bool isZero() const { return m_is_zero_d(x) && m_is_zero_d(y) && m_is_zero_d(z); }
-  [[nodiscard]] bool equal(const DoublePoint3& p) const {
-    return m_is_equal_d(x, p.x) && m_is_equal_d(y, p.y) && m_is_equal_d(z, p.z);
-  }
-  [[nodiscard]] bool notEqual(const DoublePoint3& p) const { return !equal(p); }
-  void add(const DoublePoint3& p) {
-    x += p.x;
-    y += p.y;
-    z += p.z;
-  }
-  void subtract(const DoublePoint3& p) {
-    x -= p.x;
-    y -= p.y;
-    z -= p.z;
-  }
-  void addScalar(double s) {
-    x += s;
-    y += s;
-    z += s;
-  }
-  void subtractScalar(double s) {
-    x -= s;
-    y -= s;
-    z -= s;
-  }
-  void multiply(double s) {
-    x *= s;
-    y *= s;
-    z *= s;
-  }
-  void divide(double s) {
-    x /= s;
-    y /= s;
-    z /= s;
-  }
-  void scaleFixed(std::int32_t f) {
-    x = m_mul_fixed_d(x, f);
-    y = m_mul_fixed_d(y, f);
-    z = m_mul_fixed_d(z, f);
-  }
-  [[nodiscard]] double length() const { return m_hypot3_d(x, y, z); }
-  [[nodiscard]] double approxLength() const { return length(); }
-  [[nodiscard]] bool within(double d) const { return length() <= d; }
-  void scaleLength(double wanted, double current) {
-    const double factor = static_cast<double>(wanted) / current;
-    x = static_cast<double>(x * factor);
-    y = static_cast<double>(y * factor);
-    z = static_cast<double>(z * factor);
-  }
-  void normalize(double wanted) { scaleLength(wanted, length()); }
-  void approxNormalize(double wanted) { scaleLength(wanted, approxLength()); }
   bool read(StreamIO& stream);
   bool write(StreamIO& stream) const;
 };
@@ -1152,536 +809,221 @@ namespace m_detail {
 }  // namespace m_detail
 
 // Rectangle from corner 0 (upper-left) to corner 1 (lower-right), kept in the
-// caller's order: width and height may be negative.
-struct IntRect {
+// caller's order: width and height may be negative. The operations are the
+// same in every kind; the integer kinds wrap and truncate toward zero.
+template <class Rect, class Point, class Scalar>
+struct RectOps {
+  Rect& assign(const Rect& r) {
+    self() = r;
+    return self();
+  }
+  void set(const Point& corner0, const Point& corner1) {
+    self().upperL = corner0;
+    self().lowerR = corner1;
+  }
+  void set(Scalar left, Scalar top, Scalar right, Scalar bottom) {
+    self().upperL.set(left, top);
+    self().lowerR.set(right, bottom);
+  }
+  // Arithmetic on both corners.
+  void add(const Point& p) {
+    self().upperL.add(p);
+    self().lowerR.add(p);
+  }
+  void subtract(const Point& p) {
+    self().upperL.subtract(p);
+    self().lowerR.subtract(p);
+  }
+  void addScalar(Scalar s) {
+    self().upperL.addScalar(s);
+    self().lowerR.addScalar(s);
+  }
+  void subtractScalar(Scalar s) {
+    self().upperL.subtractScalar(s);
+    self().lowerR.subtractScalar(s);
+  }
+  // x by p.x, y by p.y.
+  void multiply(const Point& p) { scaleBy(p, m_detail::mul); }
+  void multiply(Scalar s) {
+    self().upperL.multiply(s);
+    self().lowerR.multiply(s);
+  }
+  // x by p.x, y by p.y.
+  void divide(const Point& p) { scaleBy(p, m_detail::div); }
+  void divide(Scalar s) {
+    self().upperL.divide(s);
+    self().lowerR.divide(s);
+  }
+  // Corner 1 minus corner 0, no +1.
+  [[nodiscard]] Scalar width() const { return m_detail::sub(self().lowerR.x, self().upperL.x); }
+  [[nodiscard]] Scalar height() const { return m_detail::sub(self().lowerR.y, self().upperL.y); }
+
+ private:
+  [[nodiscard]] Rect& self() { return static_cast<Rect&>(*this); }
+  [[nodiscard]] const Rect& self() const { return static_cast<const Rect&>(*this); }
+  void scaleBy(const Point& p, Scalar (*op)(Scalar, Scalar)) {
+    Rect& r = self();
+    r.upperL.x = op(r.upperL.x, p.x);
+    r.upperL.y = op(r.upperL.y, p.y);
+    r.lowerR.x = op(r.lowerR.x, p.x);
+    r.lowerR.y = op(r.lowerR.y, p.y);
+  }
+};
+
+struct IntRect : RectOps<IntRect, IntPoint2, std::int32_t> {
   IntPoint2 upperL, lowerR;
 
   IntRect() = default;
-  constexpr IntRect(const IntPoint2& corner0, const IntPoint2& corner1)
-      : upperL(corner0), lowerR(corner1) {}
+  constexpr IntRect(const IntPoint2& corner0, const IntPoint2& corner1) : upperL(corner0), lowerR(corner1) {}
   // Corner 0 = (left, top), corner 1 = (right, bottom).
   constexpr IntRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
       : upperL(left, top), lowerR(right, bottom) {}
-
-  IntRect& assign(const IntRect& r) {
-    *this = r;
-    return *this;
-  }
-  void set(const IntPoint2& corner0, const IntPoint2& corner1) {
-    upperL = corner0;
-    lowerR = corner1;
-  }
-  void set(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
-    upperL.set(left, top);
-    lowerR.set(right, bottom);
-  }
-  // Arithmetic on both corners.
-  void add(const IntPoint2& p) {
-    upperL.add(p);
-    lowerR.add(p);
-  }
-  void subtract(const IntPoint2& p) {
-    upperL.subtract(p);
-    lowerR.subtract(p);
-  }
-  void addScalar(std::int32_t s) {
-    upperL.addScalar(s);
-    lowerR.addScalar(s);
-  }
-  void subtractScalar(std::int32_t s) {
-    upperL.subtractScalar(s);
-    lowerR.subtractScalar(s);
-  }
-  // x by p.x, y by p.y.
-  void multiply(const IntPoint2& p) {
-    upperL.x = m_detail::mul(upperL.x, p.x);
-    upperL.y = m_detail::mul(upperL.y, p.y);
-    lowerR.x = m_detail::mul(lowerR.x, p.x);
-    lowerR.y = m_detail::mul(lowerR.y, p.y);
-  }
-  void multiply(std::int32_t s) {
-    upperL.multiply(s);
-    lowerR.multiply(s);
-  }
-  // x by p.x, y by p.y, truncating toward zero.
-  void divide(const IntPoint2& p) {
-    upperL.x = m_detail::div(upperL.x, p.x);
-    upperL.y = m_detail::div(upperL.y, p.y);
-    lowerR.x = m_detail::div(lowerR.x, p.x);
-    lowerR.y = m_detail::div(lowerR.y, p.y);
-  }
-  void divide(std::int32_t s) {
-    upperL.divide(s);
-    lowerR.divide(s);
-  }
-  // Corner 1 minus corner 0, no +1.
-  [[nodiscard]] std::int32_t width() const { return m_detail::sub(lowerR.x, upperL.x); }
-  [[nodiscard]] std::int32_t height() const { return m_detail::sub(lowerR.y, upperL.y); }
 };
 
-// Rectangle from corner 0 (upper-left) to corner 1 (lower-right), kept in the
-// caller's order: width and height may be negative.
-struct FloatRect {
+struct FloatRect : RectOps<FloatRect, FloatPoint2, float> {
   FloatPoint2 upperL, lowerR;
 
   FloatRect() = default;
-  constexpr FloatRect(const FloatPoint2& corner0, const FloatPoint2& corner1)
-      : upperL(corner0), lowerR(corner1) {}
+  constexpr FloatRect(const FloatPoint2& corner0, const FloatPoint2& corner1) : upperL(corner0), lowerR(corner1) {}
   // Corner 0 = (left, top), corner 1 = (right, bottom).
   constexpr FloatRect(float left, float top, float right, float bottom)
       : upperL(left, top), lowerR(right, bottom) {}
-
-  FloatRect& assign(const FloatRect& r) {
-    *this = r;
-    return *this;
-  }
-  void set(const FloatPoint2& corner0, const FloatPoint2& corner1) {
-    upperL = corner0;
-    lowerR = corner1;
-  }
-  void set(float left, float top, float right, float bottom) {
-    upperL.set(left, top);
-    lowerR.set(right, bottom);
-  }
-  // Arithmetic on both corners.
-  void add(const FloatPoint2& p) {
-    upperL.add(p);
-    lowerR.add(p);
-  }
-  void subtract(const FloatPoint2& p) {
-    upperL.subtract(p);
-    lowerR.subtract(p);
-  }
-  void addScalar(float s) {
-    upperL.addScalar(s);
-    lowerR.addScalar(s);
-  }
-  void subtractScalar(float s) {
-    upperL.subtractScalar(s);
-    lowerR.subtractScalar(s);
-  }
-  // x by p.x, y by p.y.
-  void multiply(const FloatPoint2& p) {
-    upperL.x = m_detail::mul(upperL.x, p.x);
-    upperL.y = m_detail::mul(upperL.y, p.y);
-    lowerR.x = m_detail::mul(lowerR.x, p.x);
-    lowerR.y = m_detail::mul(lowerR.y, p.y);
-  }
-  void multiply(float s) {
-    upperL.multiply(s);
-    lowerR.multiply(s);
-  }
-  // x by p.x, y by p.y.
-  void divide(const FloatPoint2& p) {
-    upperL.x = m_detail::div(upperL.x, p.x);
-    upperL.y = m_detail::div(upperL.y, p.y);
-    lowerR.x = m_detail::div(lowerR.x, p.x);
-    lowerR.y = m_detail::div(lowerR.y, p.y);
-  }
-  void divide(float s) {
-    upperL.divide(s);
-    lowerR.divide(s);
-  }
-  // Corner 1 minus corner 0, no +1.
-  [[nodiscard]] float width() const { return m_detail::sub(lowerR.x, upperL.x); }
-  [[nodiscard]] float height() const { return m_detail::sub(lowerR.y, upperL.y); }
 };
 
-// Rectangle from corner 0 (upper-left) to corner 1 (lower-right), kept in the
-// caller's order: width and height may be negative.
-struct DoubleRect {
+struct DoubleRect : RectOps<DoubleRect, DoublePoint2, double> {
   DoublePoint2 upperL, lowerR;
 
   DoubleRect() = default;
-  constexpr DoubleRect(const DoublePoint2& corner0, const DoublePoint2& corner1)
-      : upperL(corner0), lowerR(corner1) {}
+  constexpr DoubleRect(const DoublePoint2& corner0, const DoublePoint2& corner1) : upperL(corner0), lowerR(corner1) {}
   // Corner 0 = (left, top), corner 1 = (right, bottom).
   constexpr DoubleRect(double left, double top, double right, double bottom)
       : upperL(left, top), lowerR(right, bottom) {}
-
-  DoubleRect& assign(const DoubleRect& r) {
-    *this = r;
-    return *this;
-  }
-  void set(const DoublePoint2& corner0, const DoublePoint2& corner1) {
-    upperL = corner0;
-    lowerR = corner1;
-  }
-  void set(double left, double top, double right, double bottom) {
-    upperL.set(left, top);
-    lowerR.set(right, bottom);
-  }
-  // Arithmetic on both corners.
-  void add(const DoublePoint2& p) {
-    upperL.add(p);
-    lowerR.add(p);
-  }
-  void subtract(const DoublePoint2& p) {
-    upperL.subtract(p);
-    lowerR.subtract(p);
-  }
-  void addScalar(double s) {
-    upperL.addScalar(s);
-    lowerR.addScalar(s);
-  }
-  void subtractScalar(double s) {
-    upperL.subtractScalar(s);
-    lowerR.subtractScalar(s);
-  }
-  // x by p.x, y by p.y.
-  void multiply(const DoublePoint2& p) {
-    upperL.x = m_detail::mul(upperL.x, p.x);
-    upperL.y = m_detail::mul(upperL.y, p.y);
-    lowerR.x = m_detail::mul(lowerR.x, p.x);
-    lowerR.y = m_detail::mul(lowerR.y, p.y);
-  }
-  void multiply(double s) {
-    upperL.multiply(s);
-    lowerR.multiply(s);
-  }
-  // x by p.x, y by p.y.
-  void divide(const DoublePoint2& p) {
-    upperL.x = m_detail::div(upperL.x, p.x);
-    upperL.y = m_detail::div(upperL.y, p.y);
-    lowerR.x = m_detail::div(lowerR.x, p.x);
-    lowerR.y = m_detail::div(lowerR.y, p.y);
-  }
-  void divide(double s) {
-    upperL.divide(s);
-    lowerR.divide(s);
-  }
-  // Corner 1 minus corner 0, no +1.
-  [[nodiscard]] double width() const { return m_detail::sub(lowerR.x, upperL.x); }
-  [[nodiscard]] double height() const { return m_detail::sub(lowerR.y, upperL.y); }
 };
 
-// Axis-aligned box; min <= max per axis whenever built from two corners.
-struct IntBox3 {
-  IntPoint3 min, max;
+static_assert(sizeof(IntRect) == 16 && sizeof(FloatRect) == 16 && sizeof(DoubleRect) == 32);
+static_assert(std::is_trivially_default_constructible_v<IntRect> && std::is_trivially_copyable_v<IntRect> &&
+              std::is_trivially_default_constructible_v<DoubleRect> && std::is_trivially_copyable_v<DoubleRect>);
 
-  IntBox3() = default;
+// Axis-aligned box; min <= max per axis whenever built from two corners.
+// Extents subtract as the kind does (wrapping in the integer kinds).
+template <class Point>
+struct BoxOf {
+  using Scalar = decltype(Point::x);
+  Point min, max;
+
+  BoxOf() = default;
   // Spans both corners whatever their order.
-  IntBox3(const IntPoint3& a, const IntPoint3& b) : min(a), max(b) {
+  BoxOf(const Point& a, const Point& b) : min(a), max(b) {
     min.setMin(b);
     max.setMax(a);
   }
-  [[nodiscard]] std::int32_t width() const { return m_detail::sub(max.x, min.x); }
-  [[nodiscard]] std::int32_t height() const { return m_detail::sub(max.y, min.y); }
-  [[nodiscard]] std::int32_t depth() const { return m_detail::sub(max.z, min.z); }
-};
-
-// Axis-aligned box; min <= max per axis whenever built from two corners.
-struct FixedBox2 {
-  FixedPoint2 min, max;
-
-  FixedBox2() = default;
-  // Spans both corners whatever their order.
-  FixedBox2(const FixedPoint2& a, const FixedPoint2& b) : min(a), max(b) {
-    min.setMin(b);
-    max.setMax(a);
+  [[nodiscard]] Scalar width() const { return m_detail::sub(max.x, min.x); }
+  [[nodiscard]] Scalar height() const { return m_detail::sub(max.y, min.y); }
+  [[nodiscard]] Scalar depth() const
+    requires requires(const Point& p) { p.z; }
+  {
+    return m_detail::sub(max.z, min.z);
   }
-  [[nodiscard]] std::int32_t width() const { return m_detail::sub(max.x, min.x); }
-  [[nodiscard]] std::int32_t height() const { return m_detail::sub(max.y, min.y); }
 };
 
-// Axis-aligned box; min <= max per axis whenever built from two corners.
-struct FixedBox3 {
-  FixedPoint3 min, max;
-
-  FixedBox3() = default;
-  // Spans both corners whatever their order.
-  FixedBox3(const FixedPoint3& a, const FixedPoint3& b) : min(a), max(b) {
-    min.setMin(b);
-    max.setMax(a);
-  }
-  [[nodiscard]] std::int32_t width() const { return m_detail::sub(max.x, min.x); }
-  [[nodiscard]] std::int32_t height() const { return m_detail::sub(max.y, min.y); }
-  [[nodiscard]] std::int32_t depth() const { return m_detail::sub(max.z, min.z); }
+struct IntBox3 : BoxOf<IntPoint3> {
+  using BoxOf::BoxOf;
 };
-
-// Axis-aligned box; min <= max per axis whenever built from two corners.
-struct FloatBox2 {
-  FloatPoint2 min, max;
-
-  FloatBox2() = default;
-  // Spans both corners whatever their order.
-  FloatBox2(const FloatPoint2& a, const FloatPoint2& b) : min(a), max(b) {
-    min.setMin(b);
-    max.setMax(a);
-  }
-  [[nodiscard]] float width() const { return m_detail::sub(max.x, min.x); }
-  [[nodiscard]] float height() const { return m_detail::sub(max.y, min.y); }
+struct FixedBox2 : BoxOf<FixedPoint2> {
+  using BoxOf::BoxOf;
 };
-
-// Axis-aligned box; min <= max per axis whenever built from two corners.
-struct FloatBox3 {
-  FloatPoint3 min, max;
-
-  FloatBox3() = default;
-  // Spans both corners whatever their order.
-  FloatBox3(const FloatPoint3& a, const FloatPoint3& b) : min(a), max(b) {
-    min.setMin(b);
-    max.setMax(a);
-  }
-  [[nodiscard]] float width() const { return m_detail::sub(max.x, min.x); }
-  [[nodiscard]] float height() const { return m_detail::sub(max.y, min.y); }
-  [[nodiscard]] float depth() const { return m_detail::sub(max.z, min.z); }
+struct FixedBox3 : BoxOf<FixedPoint3> {
+  using BoxOf::BoxOf;
 };
-
-// Axis-aligned box; min <= max per axis whenever built from two corners.
-struct DoubleBox2 {
-  DoublePoint2 min, max;
-
-  DoubleBox2() = default;
-  // Spans both corners whatever their order.
-  DoubleBox2(const DoublePoint2& a, const DoublePoint2& b) : min(a), max(b) {
-    min.setMin(b);
-    max.setMax(a);
-  }
-  [[nodiscard]] double width() const { return m_detail::sub(max.x, min.x); }
-  [[nodiscard]] double height() const { return m_detail::sub(max.y, min.y); }
+struct FloatBox2 : BoxOf<FloatPoint2> {
+  using BoxOf::BoxOf;
 };
-
-// Axis-aligned box; min <= max per axis whenever built from two corners.
-struct DoubleBox3 {
-  DoublePoint3 min, max;
-
-  DoubleBox3() = default;
-  // Spans both corners whatever their order.
-  DoubleBox3(const DoublePoint3& a, const DoublePoint3& b) : min(a), max(b) {
-    min.setMin(b);
-    max.setMax(a);
-  }
-  [[nodiscard]] double width() const { return m_detail::sub(max.x, min.x); }
-  [[nodiscard]] double height() const { return m_detail::sub(max.y, min.y); }
-  [[nodiscard]] double depth() const { return m_detail::sub(max.z, min.z); }
+struct FloatBox3 : BoxOf<FloatPoint3> {
+  using BoxOf::BoxOf;
 };
+struct DoubleBox2 : BoxOf<DoublePoint2> {
+  using BoxOf::BoxOf;
+};
+struct DoubleBox3 : BoxOf<DoublePoint3> {
+  using BoxOf::BoxOf;
+};
+static_assert(sizeof(IntBox3) == 24 && sizeof(FixedBox2) == 16 && sizeof(DoubleBox3) == 48);
+static_assert(std::is_trivially_default_constructible_v<IntBox3> && std::is_trivially_copyable_v<DoubleBox2>);
 
-// Segment from start to end.
-struct IntSegment2 {
-  IntPoint2 start, end;
+// Segment from start to end. Differences subtract as the kind does
+// (wrapping in the integer kinds).
+template <class Point>
+struct SegmentOf {
+  using Scalar = decltype(Point::x);
+  Point start, end;
 
-  IntSegment2() = default;
-  constexpr IntSegment2(const IntPoint2& from, const IntPoint2& to) : start(from), end(to) {}
+  SegmentOf() = default;
+  constexpr SegmentOf(const Point& from, const Point& to) : start(from), end(to) {}
 
   // out := end - start.
-  void direction(IntPoint2& out) const {
+  void direction(Point& out) const {
     out = end;
     out.subtract(start);
   }
-  [[nodiscard]] std::int32_t dx() const { return m_detail::sub(end.x, start.x); }
-  [[nodiscard]] std::int32_t dy() const { return m_detail::sub(end.y, start.y); }
-  // Length (m_hypot_i of the raw differences).
-  [[nodiscard]] std::int32_t length() const {
-    return m_hypot_i(m_detail::sub(start.x, end.x), m_detail::sub(start.y, end.y));
+  [[nodiscard]] Scalar dx() const { return m_detail::sub(end.x, start.x); }
+  [[nodiscard]] Scalar dy() const { return m_detail::sub(end.y, start.y); }
+  [[nodiscard]] Scalar dz() const
+    requires requires(const Point& p) { p.z; }
+  {
+    return m_detail::sub(end.z, start.z);
   }
-  [[nodiscard]] std::int32_t approxLength() const {
+  // Length in the x/y plane only; the integer kinds take m_hypot_i of the raw
+  // differences.
+  [[nodiscard]] Scalar length() const {
+    const Scalar x = m_detail::sub(start.x, end.x);
+    const Scalar y = m_detail::sub(start.y, end.y);
+    if constexpr (std::is_same_v<Scalar, float>) {
+      return m_hypot_f(x, y);
+    } else if constexpr (std::is_same_v<Scalar, double>) {
+      return m_hypot_d(x, y);
+    } else {
+      return m_hypot_i(x, y);
+    }
+  }
+  [[nodiscard]] std::int32_t approxLength() const
+    requires std::is_same_v<Scalar, std::int32_t>
+  {
     return m_approx_length2(wrap::sub(start.x, end.x), wrap::sub(start.y, end.y));
   }
   // Swaps start and end.
   void reverse() {
-    const IntPoint2 t = start;
+    const Point t = start;
     start = end;
     end = t;
   }
 };
 
-// Segment from start to end.
-struct IntSegment3 {
-  IntPoint3 start, end;
-
-  IntSegment3() = default;
-  constexpr IntSegment3(const IntPoint3& from, const IntPoint3& to) : start(from), end(to) {}
-
-  // out := end - start.
-  void direction(IntPoint3& out) const {
-    out = end;
-    out.subtract(start);
-  }
-  [[nodiscard]] std::int32_t dx() const { return m_detail::sub(end.x, start.x); }
-  [[nodiscard]] std::int32_t dy() const { return m_detail::sub(end.y, start.y); }
-  [[nodiscard]] std::int32_t dz() const { return m_detail::sub(end.z, start.z); }
-  // Length in the x/y plane only (m_hypot_i of the raw differences).
-  [[nodiscard]] std::int32_t length() const {
-    return m_hypot_i(m_detail::sub(start.x, end.x), m_detail::sub(start.y, end.y));
-  }
-  [[nodiscard]] std::int32_t approxLength() const {
-    return m_approx_length2(wrap::sub(start.x, end.x), wrap::sub(start.y, end.y));
-  }
-  // Swaps start and end.
-  void reverse() {
-    const IntPoint3 t = start;
-    start = end;
-    end = t;
-  }
+struct IntSegment2 : SegmentOf<IntPoint2> {
+  using SegmentOf::SegmentOf;
 };
-
-// Segment from start to end.
-struct FixedSegment2 {
-  FixedPoint2 start, end;
-
-  FixedSegment2() = default;
-  constexpr FixedSegment2(const FixedPoint2& from, const FixedPoint2& to) : start(from), end(to) {}
-
-  // out := end - start.
-  void direction(FixedPoint2& out) const {
-    out = end;
-    out.subtract(start);
-  }
-  [[nodiscard]] std::int32_t dx() const { return m_detail::sub(end.x, start.x); }
-  [[nodiscard]] std::int32_t dy() const { return m_detail::sub(end.y, start.y); }
-  // Length (m_hypot_i of the raw differences).
-  [[nodiscard]] std::int32_t length() const {
-    return m_hypot_i(m_detail::sub(start.x, end.x), m_detail::sub(start.y, end.y));
-  }
-  [[nodiscard]] std::int32_t approxLength() const {
-    return m_approx_length2(wrap::sub(start.x, end.x), wrap::sub(start.y, end.y));
-  }
-  // Swaps start and end.
-  void reverse() {
-    const FixedPoint2 t = start;
-    start = end;
-    end = t;
-  }
+struct IntSegment3 : SegmentOf<IntPoint3> {
+  using SegmentOf::SegmentOf;
 };
-
-// Segment from start to end.
-struct FixedSegment3 {
-  FixedPoint3 start, end;
-
-  FixedSegment3() = default;
-  constexpr FixedSegment3(const FixedPoint3& from, const FixedPoint3& to) : start(from), end(to) {}
-
-  // out := end - start.
-  void direction(FixedPoint3& out) const {
-    out = end;
-    out.subtract(start);
-  }
-  [[nodiscard]] std::int32_t dx() const { return m_detail::sub(end.x, start.x); }
-  [[nodiscard]] std::int32_t dy() const { return m_detail::sub(end.y, start.y); }
-  [[nodiscard]] std::int32_t dz() const { return m_detail::sub(end.z, start.z); }
-  // Length in the x/y plane only (m_hypot_i of the raw differences).
-  [[nodiscard]] std::int32_t length() const {
-    return m_hypot_i(m_detail::sub(start.x, end.x), m_detail::sub(start.y, end.y));
-  }
-  [[nodiscard]] std::int32_t approxLength() const {
-    return m_approx_length2(wrap::sub(start.x, end.x), wrap::sub(start.y, end.y));
-  }
-  // Swaps start and end.
-  void reverse() {
-    const FixedPoint3 t = start;
-    start = end;
-    end = t;
-  }
+struct FixedSegment2 : SegmentOf<FixedPoint2> {
+  using SegmentOf::SegmentOf;
 };
-
-// Segment from start to end.
-struct FloatSegment2 {
-  FloatPoint2 start, end;
-
-  FloatSegment2() = default;
-  constexpr FloatSegment2(const FloatPoint2& from, const FloatPoint2& to) : start(from), end(to) {}
-
-  // out := end - start.
-  void direction(FloatPoint2& out) const {
-    out = end;
-    out.subtract(start);
-  }
-  [[nodiscard]] float dx() const { return m_detail::sub(end.x, start.x); }
-  [[nodiscard]] float dy() const { return m_detail::sub(end.y, start.y); }
-  // Length.
-  [[nodiscard]] float length() const {
-    return m_hypot_f(m_detail::sub(start.x, end.x), m_detail::sub(start.y, end.y));
-  }
-  // Swaps start and end.
-  void reverse() {
-    const FloatPoint2 t = start;
-    start = end;
-    end = t;
-  }
+struct FixedSegment3 : SegmentOf<FixedPoint3> {
+  using SegmentOf::SegmentOf;
 };
-
-// Segment from start to end.
-struct FloatSegment3 {
-  FloatPoint3 start, end;
-
-  FloatSegment3() = default;
-  constexpr FloatSegment3(const FloatPoint3& from, const FloatPoint3& to) : start(from), end(to) {}
-
-  // out := end - start.
-  void direction(FloatPoint3& out) const {
-    out = end;
-    out.subtract(start);
-  }
-  [[nodiscard]] float dx() const { return m_detail::sub(end.x, start.x); }
-  [[nodiscard]] float dy() const { return m_detail::sub(end.y, start.y); }
-  [[nodiscard]] float dz() const { return m_detail::sub(end.z, start.z); }
-  // Length in the x/y plane only.
-  [[nodiscard]] float length() const {
-    return m_hypot_f(m_detail::sub(start.x, end.x), m_detail::sub(start.y, end.y));
-  }
-  // Swaps start and end.
-  void reverse() {
-    const FloatPoint3 t = start;
-    start = end;
-    end = t;
-  }
+struct FloatSegment2 : SegmentOf<FloatPoint2> {
+  using SegmentOf::SegmentOf;
 };
-
-// Segment from start to end.
-struct DoubleSegment2 {
-  DoublePoint2 start, end;
-
-  DoubleSegment2() = default;
-  constexpr DoubleSegment2(const DoublePoint2& from, const DoublePoint2& to)
-      : start(from), end(to) {}
-
-  // out := end - start.
-  void direction(DoublePoint2& out) const {
-    out = end;
-    out.subtract(start);
-  }
-  [[nodiscard]] double dx() const { return m_detail::sub(end.x, start.x); }
-  [[nodiscard]] double dy() const { return m_detail::sub(end.y, start.y); }
-  // Length.
-  [[nodiscard]] double length() const {
-    return m_hypot_d(m_detail::sub(start.x, end.x), m_detail::sub(start.y, end.y));
-  }
-  // Swaps start and end.
-  void reverse() {
-    const DoublePoint2 t = start;
-    start = end;
-    end = t;
-  }
+struct FloatSegment3 : SegmentOf<FloatPoint3> {
+  using SegmentOf::SegmentOf;
 };
-
-// Segment from start to end.
-struct DoubleSegment3 {
-  DoublePoint3 start, end;
-
-  DoubleSegment3() = default;
-  constexpr DoubleSegment3(const DoublePoint3& from, const DoublePoint3& to)
-      : start(from), end(to) {}
-
-  // out := end - start.
-  void direction(DoublePoint3& out) const {
-    out = end;
-    out.subtract(start);
-  }
-  [[nodiscard]] double dx() const { return m_detail::sub(end.x, start.x); }
-  [[nodiscard]] double dy() const { return m_detail::sub(end.y, start.y); }
-  [[nodiscard]] double dz() const { return m_detail::sub(end.z, start.z); }
-  // Length in the x/y plane only.
-  [[nodiscard]] double length() const {
-    return m_hypot_d(m_detail::sub(start.x, end.x), m_detail::sub(start.y, end.y));
-  }
-  // Swaps start and end.
-  void reverse() {
-    const DoublePoint3 t = start;
-    start = end;
-    end = t;
-  }
+struct DoubleSegment2 : SegmentOf<DoublePoint2> {
+  using SegmentOf::SegmentOf;
 };
+struct DoubleSegment3 : SegmentOf<DoublePoint3> {
+  using SegmentOf::SegmentOf;
+};
+static_assert(sizeof(IntSegment3) == 24 && sizeof(FloatSegment2) == 16 && sizeof(DoubleSegment3) == 48);
+static_assert(std::is_trivially_default_constructible_v<FixedSegment2> && std::is_trivially_copyable_v<DoubleSegment3>);
 
 // Three 16-bit angles (0x10000 a full turn) in 32-bit words: first (pitch),
 // second (roll), third (heading).

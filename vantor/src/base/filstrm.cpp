@@ -48,6 +48,49 @@ std::int32_t close_handle(FileHandle& handle, bool& owned) {
   return result;
 }
 
+// Opens the named file as an owned handle; on failure the status says why.
+bool open_owned(std::string_view name, platform::OpenMode mode, FileHandle& handle, bool& owned,
+                std::int32_t& status) {
+  std::uint32_t error = platform::FILE_OK;
+  handle = platform::file_open(name, mode, &error);
+  if (handle == kNoFileHandle) {
+    status = file_error_status(static_cast<std::int32_t>(error));
+    return false;
+  }
+  owned = true;
+  status = StreamIO::Ok;
+  return true;
+}
+
+bool seek_handle(FileHandle handle, std::uint32_t position, std::int32_t& status) {
+  const std::uint32_t error = platform::file_seek(handle, position, platform::SeekOrigin::begin);
+  if (error == platform::FILE_OK) return true;
+  status = file_error_status(static_cast<std::int32_t>(error));
+  return false;
+}
+
+bool flush_handle(FileHandle handle, std::int32_t& status) {
+  if (status != StreamIO::Ok) return false;
+  const std::uint32_t error = platform::file_flush(handle);
+  if (error == platform::FILE_OK) return true;
+  status = file_error_status(static_cast<std::int32_t>(error));
+  return false;
+}
+
+bool write_handle(FileHandle handle, std::uint32_t count, const void* in, std::uint32_t& lastCount,
+                  std::int32_t& status) {
+  if (status != StreamIO::Ok) return false;
+  if (count == 0) return true;
+  const std::uint32_t error = platform::file_write(handle, in_span(in, count));
+  if (error == platform::FILE_OK) {
+    lastCount = count;
+    return true;
+  }
+  lastCount = 0;
+  status = file_error_status(static_cast<std::int32_t>(error));
+  return false;
+}
+
 }  // namespace
 
 std::int32_t file_error_status(std::int32_t platformError) {
@@ -81,15 +124,7 @@ bool FileRWStream::adopt(FileHandle borrowed) {
 
 bool FileRWStream::open(std::string_view name) {
   close();
-  std::uint32_t error = platform::FILE_OK;
-  handle = platform::file_open(name, platform::OpenMode::read_write_create, &error);
-  if (handle == kNoFileHandle) {
-    status = file_error_status(static_cast<std::int32_t>(error));
-    return false;
-  }
-  owned = true;
-  status = Ok;
-  return true;
+  return open_owned(name, platform::OpenMode::read_write_create, handle, owned, status);
 }
 
 bool FileRWStream::open(FileHandle borrowed) {
@@ -104,10 +139,7 @@ std::uint32_t FileRWStream::getPosition() const { return position_of(handle); }
 bool FileRWStream::setPosition(std::uint32_t position) {
   if (status == EndOfData) status = Ok;
   if (status != Ok) return false;
-  const std::uint32_t error = platform::file_seek(handle, position, platform::SeekOrigin::begin);
-  if (error == platform::FILE_OK) return true;
-  status = file_error_status(static_cast<std::int32_t>(error));
-  return false;
+  return seek_handle(handle, position, status);
 }
 
 std::uint32_t FileRWStream::query(std::uint32_t code) const {
@@ -120,25 +152,10 @@ std::uint32_t FileRWStream::query(std::uint32_t code) const {
   }
 }
 
-bool FileRWStream::flush() {
-  if (status != Ok) return false;
-  const std::uint32_t error = platform::file_flush(handle);
-  if (error == platform::FILE_OK) return true;
-  status = file_error_status(static_cast<std::int32_t>(error));
-  return false;
-}
+bool FileRWStream::flush() { return flush_handle(handle, status); }
 
 bool FileRWStream::write(std::uint32_t count, const void* in) {
-  if (status != Ok) return false;
-  if (count == 0) return true;
-  const std::uint32_t error = platform::file_write(handle, in_span(in, count));
-  if (error == platform::FILE_OK) {
-    lastCount = count;
-    return true;
-  }
-  lastCount = 0;
-  status = file_error_status(static_cast<std::int32_t>(error));
-  return false;
+  return write_handle(handle, count, in, lastCount, status);
 }
 
 bool FileRWStream::read(std::uint32_t count, void* out) {
@@ -208,10 +225,7 @@ bool FileRStream::setPosition(std::uint32_t position) {
     return true;
   }
   emptyBuffer();
-  const std::uint32_t error = platform::file_seek(handle, position, platform::SeekOrigin::begin);
-  if (error == platform::FILE_OK) return true;
-  status = file_error_status(static_cast<std::int32_t>(error));
-  return false;
+  return seek_handle(handle, position, status);
 }
 
 std::uint32_t FileRStream::query(std::uint32_t code) const {
@@ -300,28 +314,12 @@ bool FileWStream::adopt(FileHandle borrowed) {
 
 bool FileWStream::open(std::string_view name) {
   close();
-  std::uint32_t error = platform::FILE_OK;
-  handle = platform::file_open(name, platform::OpenMode::write_create, &error);
-  if (handle == kNoFileHandle) {
-    status = file_error_status(static_cast<std::int32_t>(error));
-    return false;
-  }
-  owned = true;
-  status = Ok;
-  return true;
+  return open_owned(name, platform::OpenMode::write_create, handle, owned, status);
 }
 
 bool FileWStream::create(std::string_view name) {
   close();
-  std::uint32_t error = platform::FILE_OK;
-  handle = platform::file_open(name, platform::OpenMode::write_truncate, &error);
-  if (handle == kNoFileHandle) {
-    status = file_error_status(static_cast<std::int32_t>(error));
-    return false;
-  }
-  owned = true;
-  status = Ok;
-  return true;
+  return open_owned(name, platform::OpenMode::write_truncate, handle, owned, status);
 }
 
 bool FileWStream::open(FileHandle borrowed) {
@@ -336,10 +334,7 @@ std::uint32_t FileWStream::getPosition() const { return position_of(handle); }
 bool FileWStream::setPosition(std::uint32_t position) {
   if (status == EndOfData) status = Ok;
   if (status != Ok) return false;
-  const std::uint32_t error = platform::file_seek(handle, position, platform::SeekOrigin::begin);
-  if (error == platform::FILE_OK) return true;
-  status = file_error_status(static_cast<std::int32_t>(error));
-  return false;
+  return seek_handle(handle, position, status);
 }
 
 std::uint32_t FileWStream::query(std::uint32_t code) const {
@@ -351,25 +346,10 @@ std::uint32_t FileWStream::query(std::uint32_t code) const {
   }
 }
 
-bool FileWStream::flush() {
-  if (status != Ok) return false;
-  const std::uint32_t error = platform::file_flush(handle);
-  if (error == platform::FILE_OK) return true;
-  status = file_error_status(static_cast<std::int32_t>(error));
-  return false;
-}
+bool FileWStream::flush() { return flush_handle(handle, status); }
 
 bool FileWStream::write(std::uint32_t count, const void* in) {
-  if (status != Ok) return false;
-  if (count == 0) return true;
-  const std::uint32_t error = platform::file_write(handle, in_span(in, count));
-  if (error == platform::FILE_OK) {
-    lastCount = count;
-    return true;
-  }
-  lastCount = 0;
-  status = file_error_status(static_cast<std::int32_t>(error));
-  return false;
+  return write_handle(handle, count, in, lastCount, status);
 }
 
 bool FileWStream::read(std::uint32_t count, void* out) {
