@@ -1,6 +1,7 @@
 #include "DOBJ.h"
 
 #include "DUMMY.h"
+#include "SX_NEW.h"
 #include "m_wrap.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ EffectRecord* effect_alloc() {
 
 void dobj_free(DrawRecord& record) {
   record.flags &= static_cast<std::uint8_t>(~DO_IN_USE);
-  if (record.sound != SOUND_NONE) SfxStandIn::stop(record.sound);
+  if (record.sound != SOUND_NONE) sound_effects().stop(record.sound);
   remove_from(active_list_b, &record);
   remove_from(active_list_a, &record);
 }

@@ -5,6 +5,7 @@
 #include "ENHANCE.h"
 #include "INPUT.h"
 #include "LANG.h"
+#include "SIM.h"
 #include "STRINGS.h"
 #include "STUBS.h"
 #include "SX_NEW.h"

@@ -13,6 +13,7 @@
 #include "SIMSTUBS.h"
 #include "SNARIO.h"
 #include "STUBS.h"
+#include "SX_NEW.h"
 #include "TIME.h"
 #include "VOLUME.h"
 #include "m_wrap.h"
@@ -45,10 +46,6 @@ std::string end_menu_lines[2];
 EyeRecord player_eye;
 Kr_CAM main_camera;
 
-// The sound layer's close; its header cannot sit beside the program
-// frame's stand-in header yet (their CD calls differ).
-void sound_close();
-
 namespace {
 
 // Virtual-key codes of the command keys.
@@ -79,6 +76,31 @@ FlightObject flight_object;
 FixedRotation player_rotation;
 
 bool running() { return sim_running != 0; }
+
+// The effects of the table, played through the simulator's effect manager,
+// not positioned.
+void sound_effect_play(std::uint32_t effect) { (void)sound_effects().play(effect); }
+
+// The ground warning's effect at volume 0.7, started again whenever it has
+// finished while the warning holds.
+SoundHandle warning_playing = SOUND_NONE;
+void warning_sound(bool on) {
+  constexpr std::uint32_t kWarningEffect = 22;
+  SFX& sfx = sound_effects();
+  if (!on) {
+    if (warning_playing != SOUND_NONE) sfx.stop(warning_playing);
+    warning_playing = SOUND_NONE;
+    return;
+  }
+  if (warning_playing != SOUND_NONE && !sfx.isDone(warning_playing)) return;
+  warning_playing = sfx.play(kWarningEffect);
+  sfx.setVolume(warning_playing, 0.7f);
+}
+
+std::int32_t surface_under(const IntPoint3& point, bool& on_object) {
+  on_object = false;
+  return scene_terrain_height(point.x, point.y);
+}
 
 void set_player_down() { player_down = 1; }
 
@@ -176,6 +198,18 @@ void update_button_latches() {
   previous_buttons = b;
 }
 
+// The player's state after its step, for whole-run traces (Q17_REPORT).
+void report_player_step() {
+  const FlightState& state = player_flight();
+  const IntPoint3& at = player_object.position;
+  const IntEulerAngles& angles = player_object.angles;
+  report_line("FLIGHT " + std::to_string(player_frame_count) + " x=" + std::to_string(at.x) + " y=" +
+              std::to_string(at.y) + " z=" + std::to_string(at.z) + " pitch=" + std::to_string(angles.pitch) +
+              " roll=" + std::to_string(angles.roll) + " heading=" + std::to_string(angles.heading) +
+              " speed=" + std::to_string(state.velocity.y) + " throttle=" + std::to_string(throttle) +
+              " flags=" + std::to_string(state.flags) + " down=" + std::to_string(player_down));
+}
+
 // The shape list's words at a checked offset.
 std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
@@ -185,9 +219,8 @@ std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
 
 // ---- start and stop ---------------------------------------------------------------------
 
-// These replace the program frame's stand-ins of the same names; until those
-// are removed, the stand-ins are linked instead.
-[[gnu::weak]] void sim_start() {
+void sim_start() {
+  warning_playing = SOUND_NONE;
   time_init();
   time_set_base(NOMINAL_FRAME_TICKS);
   world_reset();
@@ -226,16 +259,16 @@ std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
   input_hooks().preference_menu = [] { sim_set_mode(sim_mode_preferences, nullptr, 0); };
 }
 
-[[gnu::weak]] void sim_stop() {
+void sim_stop() {
   hud_free();
   view_free();
   mission_end();
   sound_close();
 }
 
-[[gnu::weak]] void opening_text() { text_box_show(scenario.opening_texts); }
+void opening_text() { text_box_show(scenario.opening_texts); }
 
-[[gnu::weak]] bool sim_run_frame(const FrameInput& frame) {
+bool sim_run_frame(const FrameInput& frame) {
   return sim_run_frame(frame.key, frame.buttons, frame.stick_x, frame.stick_y) != 0;
 }
 
@@ -320,6 +353,7 @@ void sim_player_init() {
   }
   flight_object.position = player_object.position;
   flight_object.angles = player_object.angles;
+  fm_set_surface_height(&surface_under);
   model_bind_player(&flight_object, &player_rotation);
   model_reset(throttle);
   if (speed != 0) player_flight().velocity.y = speed;
@@ -395,7 +429,11 @@ void sim_ground_warning() {
 void sim_player_step() {
   mission_clock = wrap::add(mission_clock, frame_scale(150));
   IntPoint3& p = player_object.position;
-  if (world_objects.size() > 1) world_objects[1].position = p;
+  if (world_objects.size() > 1) {
+    // The AA shells lead the player by this speed.
+    world_objects[1].position = p;
+    world_objects[1].speed = wrap::low16(player_flight().velocity.y);
+  }
   copy_player_to_eye();
   ++player_frame_count;
   const std::uint8_t b = sim_input.buttons;
@@ -449,6 +487,7 @@ void sim_player_step() {
   copy_player_to_eye();
   player_shadow_place(p, player_object.angles);
   sim_ground_warning();
+  report_player_step();
 }
 
 // ---- the frame --------------------------------------------------------------------------------

@@ -20,6 +20,7 @@ struct SimInput {
 };
 
 using FrameCallback = void (*)();
+struct FrameInput;
 
 // ---- module state (for the modules that read it and for tests) ----
 extern SimInput sim_input;
@@ -57,6 +58,10 @@ void sim_start();
 void sim_stop();
 // Stores the input, switches to a requested callback, runs it; the goes-on word.
 std::int16_t sim_run_frame(std::uint8_t key, std::uint8_t buttons, std::int16_t x, std::int16_t y);
+// The program frame's call: one frame of the polled input; false when the mission ends.
+bool sim_run_frame(const FrameInput& frame);
+// Shows the scenario's opening text pages.
+void opening_text();
 // One simulation frame, the flight callback.
 void sim_frame();
 // Requests a frame callback; with items opens that modal box.

@@ -61,8 +61,7 @@ bool shape_entry_load(const char*, ShapeInfo& info) {
 }
 void texture_list_load(const char*) {}
 
-// Waits for the sound layer and the alert boxes.
-void sound_effect_play(std::int32_t) {}
+// Waits for the alert boxes.
 void alert_open(const void*, std::int32_t) {}
 void alert_close() {}
 
@@ -98,7 +97,6 @@ void damage_degrade_controls(std::int16_t&, std::int16_t&, std::int16_t&, std::i
 // Waits for the terrain scene's line test: nothing blocks.
 bool scene_line_blocked(const IntPoint3&, const IntPoint3&, IntPoint3&) { return false; }
 
-// Wait for the cockpit and the sound layer.
+// Wait for the cockpit.
 void cockpit_warning_lamp(std::int32_t) {}
 void cockpit_set_terrain_timer(std::int32_t) {}
-void warning_sound(bool) {}

@@ -70,8 +70,7 @@ bool shape_entry_load(const char* name, ShapeInfo& info);
 // Loads the texture list "<campaign><mission>.txl" when present.
 void texture_list_load(const char* name);
 
-// ---- sound effects and modal boxes ----
-void sound_effect_play(std::int32_t effect);
+// ---- modal boxes ----
 void alert_open(const void* items, std::int32_t count);
 void alert_close();
 // One step of a full-screen mode (status, map, log); true when it is done.
@@ -106,5 +105,3 @@ void damage_degrade_controls(std::int16_t& pitch, std::int16_t& roll, std::int16
 // The cockpit's ground-warning lamp (bitmap 7 or 8 of the cockpit art at 162, 368).
 void cockpit_warning_lamp(std::int32_t bitmap);
 void cockpit_set_terrain_timer(std::int32_t value);
-// The warning sound 22 at volume 0.7: start (again when finished), stop.
-void warning_sound(bool on);

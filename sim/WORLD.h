@@ -5,8 +5,8 @@
 // file), the two active lists, the world-object file and the per-frame range
 // selection of scenery.
 
-#include "SFXSTANDIN.h"
 #include "m_base.h"
+#include "sfx.h"
 
 #include <array>
 #include <cstddef>

@@ -52,23 +52,6 @@ SimRequest single_mission() {
 
 void remove_scenario(const SimHarness& h) { std::filesystem::remove(h.directory() / "cmp1" / "s0.sss"); }
 
-// The program frame links stand-ins for the mission start until it is
-// connected; they run frames where the real start quits on a missing scenario.
-bool mission_start_connected() {
-  static const bool connected = [] {
-    SimHarness h;
-    make_demo(h);
-    remove_scenario(h);
-    h.limit_frames(3);
-    h.answer_boxes({"cancel"});
-    return h.run(kSim, {"-C1", "-S0"}).frames.empty();
-  }();
-  return connected;
-}
-
-#define REQUIRE_MISSION_START()                                                   \
-  if (!mission_start_connected()) GTEST_SKIP() << "q17sim still links the stand-in mission start"
-
 HarnessResult fly_first_light(SimHarness& h) {
   make_demo(h);
   h.write_launch_block(single_mission());
@@ -77,7 +60,6 @@ HarnessResult fly_first_light(SimHarness& h) {
 }
 
 TEST(DemoMission, FirstLightRunsToItsResultsAndStartsTheFrontEnd) {
-  REQUIRE_MISSION_START();
   SimHarness h;
   const HarnessResult r = fly_first_light(h);
   EXPECT_EQ(r.exit_status, 1) << r.standard_error;
@@ -93,7 +75,6 @@ TEST(DemoMission, FirstLightRunsToItsResultsAndStartsTheFrontEnd) {
 }
 
 TEST(DemoMission, TwoRunsLeaveIdenticalResults) {
-  REQUIRE_MISSION_START();
   SimHarness first, second;
   const HarnessResult a = fly_first_light(first);
   const HarnessResult b = fly_first_light(second);
@@ -104,7 +85,6 @@ TEST(DemoMission, TwoRunsLeaveIdenticalResults) {
 }
 
 TEST(DemoMission, CampaignMissionWritesTheWonResult) {
-  REQUIRE_MISSION_START();
   SimHarness h;
   make_demo(h);  // its launch block: campaign 1, mission 0, threat 1
   h.limit_frames(300);
@@ -115,8 +95,35 @@ TEST(DemoMission, CampaignMissionWritesTheWonResult) {
   EXPECT_EQ(result.at("Score"), "0");  // 500 points less the threat-1 step of 500
 }
 
+// Full throttle, then Q opens the end menu (the goals are still open) and
+// Enter there ends the mission: the run stops by its keys long before the
+// frame limit.
+TEST(DemoMission, EndMenuKeysEndTheMissionWithItsResults) {
+  SimHarness h;
+  make_demo(h);
+  h.write_launch_block(single_mission());
+  for (const char* line : {"2 key 9 down", "3 key 9 up", "20 key Q down", "21 key Q up", "30 key ENTER down",
+                           "31 key ENTER up"}) {
+    h.script(line);
+  }
+  h.limit_frames(300);
+  const HarnessResult r = h.run(kSim, {});
+  EXPECT_EQ(r.exit_status, 1) << r.standard_error;
+  EXPECT_TRUE(r.boxes.empty()) << r.standard_error;
+  EXPECT_EQ(r.starts, std::vector<std::string>{"q17shell.exe"});
+  EXPECT_GE(r.frames.size(), 31u);
+  EXPECT_LE(r.frames.size(), 33u);
+  ASSERT_FALSE(r.flights.empty()) << r.standard_error;
+  EXPECT_EQ(r.flights.back().throttle, 256);
+  EXPECT_GT(r.flights.back().y, r.flights.front().y);  // rolling down the runway
+  const Section result = read_section(h.directory() / "local.reg", "Sim Data");
+  // The airfield is held by then (300 points), the convoy not yet through.
+  EXPECT_EQ(result.at("Score"), "300");
+  EXPECT_EQ(result.at("Result"), "0");  // not won
+  EXPECT_EQ(result.at("Status"), "0");
+}
+
 TEST(DemoMission, MissingScenarioIsLookedForOnTheCdAndEndsBeforeAnyFrame) {
-  REQUIRE_MISSION_START();
   SimHarness h;
   make_demo(h);
   remove_scenario(h);
@@ -130,7 +137,6 @@ TEST(DemoMission, MissingScenarioIsLookedForOnTheCdAndEndsBeforeAnyFrame) {
 }
 
 TEST(DemoMission, DamagedScenarioIsASystemAssert) {
-  REQUIRE_MISSION_START();
   SimHarness h;
   make_demo(h);
   const std::filesystem::path file = h.directory() / "cmp1" / "s0.sss";

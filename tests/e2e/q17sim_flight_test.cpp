@@ -12,7 +12,7 @@
 namespace {
 
 const std::filesystem::path kSim = IRONVALE_BIN_DIR "/q17sim";
-constexpr std::int32_t kGearHeight = 20;  // the demo aircraft's wheels
+constexpr std::int32_t kGearHeight = 154;  // the wheels on the ground
 
 // Full throttle, stick back to rotate and climb, a bank to the right and back.
 HarnessResult scripted_flight() {

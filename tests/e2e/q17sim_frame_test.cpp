@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,6 +146,9 @@ TEST(Q17SimRun, OptionsReachTheStartState) {
     SCOPED_TRACE(label + c.key);
     SimHarness h;
     h.install_minimal_data();
+    // The missions the cases start (campaign 1 holds -1, 0).
+    for (const auto& [campaign, mission] : {std::pair{2, 3}, std::pair{25, -1}, std::pair{1, 9}, std::pair{1, 8}})
+      h.install_mission(campaign, mission);
     SimPreferences prefs;
     prefs.Flags = PREF_SOUND | PREF_SPEECH;
     h.write_preferences(prefs);
@@ -161,6 +165,7 @@ TEST(Q17SimRun, LowResolutionPreferenceOpensThe320Volume) {
   SimHarness h;
   h.install_local_campaign();
   h.install_flight_data();
+  h.install_mission(1, -1);
   h.install_volumes({"320.vol", "sim.vol", "cmp1.vol"});  // no 640.vol: asking would fail
   SimPreferences prefs;
   prefs.Flags = PREF_LOW_RES;
@@ -201,6 +206,7 @@ TEST(Q17SimRun, SameScriptGivesTheSameRecord) {
   const auto run_once = [] {
     SimHarness h;
     h.install_minimal_data();
+    h.install_mission(3, -1);
     h.script("2 key F1 down");
     h.script("3 key F1 up");
     h.script("4 move 100 120");

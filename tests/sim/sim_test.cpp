@@ -114,6 +114,18 @@ TEST_F(PlayerStart, WithoutDamageTheGroundLiftsTheAircraft) {
   EXPECT_EQ(crash_countdown, 0);
 }
 
+// The AA shells lead the player by world object 1's speed.
+TEST_F(PlayerStart, PlayerStepFillsThePlayersWorldObject) {
+  world_objects.assign(2, WorldObject{});
+  player_object.position = IntPoint3(1000, 1000, 3000);
+  sim_player_init();
+  const IntPoint3 before = player_object.position;
+  sim_player_step();
+  EXPECT_EQ(world_objects[1].position, before);
+  EXPECT_EQ(world_objects[1].speed, 200);  // the airborne start's speed
+  EXPECT_EQ(player_frame_count, 1u);
+}
+
 // The command keys, with the player standing on the ground.
 class Keys : public PlayerStart {
  protected:

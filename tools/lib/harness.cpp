@@ -2,6 +2,9 @@
 
 #include "aa_writer.h"
 #include "model_writer.h"
+#include "plain_mission.h"
+
+#include "SIM.h"
 
 #include "platform/process.h"
 #include "volstrm.h"
@@ -146,15 +149,27 @@ void SimHarness::install_volumes(const std::vector<std::string>& names) {
 
 void SimHarness::install_flight_data() {
   std::string why;
-  if (!write_model_file(dir_ / "MODEL.DAT", demo_aircraft_model(), why) ||
+  // The flight model's ground contact must agree with the simulation's: the
+  // aircraft rests on its wheels at the wheel height.
+  ModelFile model = demo_aircraft_model();
+  model.model.gearHeight = WHEEL_HEIGHT;
+  if (!write_model_file(dir_ / "MODEL.DAT", model, why) ||
       !write_aa_file(dir_ / "AA.DAT", demo_aa_values(), why)) {
     throw std::runtime_error("cannot write the flight data: " + why);
   }
 }
 
+void SimHarness::install_mission(std::int32_t campaign, std::int32_t mission, std::int32_t start_height) {
+  std::string why;
+  if (!write_plain_mission(dir_, campaign, mission, start_height, why))
+    throw std::runtime_error("cannot write the mission: " + why);
+}
+
 void SimHarness::install_minimal_data() {
   install_local_campaign();
   install_flight_data();
+  install_mission(1, -1);
+  install_mission(1, 0);
   install_volumes({"640.vol", "320.vol", "sim.vol", "cmp1.vol", "cmp2.vol", "cmp3.vol", "sounds.vol", "voice.vol"});
 }
 

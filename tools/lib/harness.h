@@ -58,10 +58,15 @@ class SimHarness {
   void install_local_campaign();
   // Empty but valid volume archives under the given names ("640.vol" ...).
   void install_volumes(const std::vector<std::string>& names);
-  // The demo aircraft's "MODEL.DAT" and the demo's "AA.DAT".
+  // The demo aircraft's "MODEL.DAT" (resting at the simulation's wheel
+  // height) and the demo's "AA.DAT".
   void install_flight_data();
+  // A plain mission (the player alone, nothing ends it) for that campaign
+  // and mission number; -1 is a start without a mission number.
+  void install_mission(std::int32_t campaign, std::int32_t mission, std::int32_t start_height = 0);
   // All of the above with the volumes a 640x480 campaign-1 start opens,
-  // the sound and speech volumes among them.
+  // the sound and speech volumes among them, and campaign 1's plain
+  // missions -1 and 0.
   void install_minimal_data();
 
   // Settings-store writes inside the scratch directory.
