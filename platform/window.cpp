@@ -223,6 +223,9 @@ void translate(const InputEvent& event) {
     case InputKind::close:
       if (main != 0) post(main, WM_CLOSE, 0, 0);
       break;
+    case InputKind::quit:
+      post_quit_message(0);
+      break;
     case InputKind::paint:
       if (main != 0) post_paint(main);
       break;

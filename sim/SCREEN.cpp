@@ -132,8 +132,8 @@ void screen_layer_stop() {
   retiredPalettes().clear();
 }
 
-[[gnu::weak]] bool start_graphics() { return screen_layer_start(); }
-[[gnu::weak]] void stop_graphics() { screen_layer_stop(); }
+bool start_graphics() { return screen_layer_start(); }
+void stop_graphics() { screen_layer_stop(); }
 
 void screen_take_display_surfaces() {
   screen_output = display_output_surface();
@@ -158,11 +158,11 @@ GFXPalette* screen_load_palette(const char* name) {
   return loadEntry<GFXPalette>(name, [](StreamIO& s) { return GFXPalette::loadFromStream(s); });
 }
 
-[[gnu::weak]] GFXBitmap* screen_load_bitmap(const char* name) { return screen_layer_load_bitmap(name); }
-[[gnu::weak]] GFXBitmapArray* screen_load_bitmap_array(const char* name) {
+GFXBitmap* screen_load_bitmap(const char* name) { return screen_layer_load_bitmap(name); }
+GFXBitmapArray* screen_load_bitmap_array(const char* name) {
   return screen_layer_load_bitmap_array(name);
 }
-[[gnu::weak]] GFXFont* screen_load_font(const char* name) { return screen_layer_load_font(name); }
+GFXFont* screen_load_font(const char* name) { return screen_layer_load_font(name); }
 
 void screen_free_bitmap(GFXBitmap* bitmap) { delete bitmap; }
 void screen_free_bitmap_array(GFXBitmapArray* array) { delete array; }
@@ -363,7 +363,7 @@ void screen_layer_flip() {
   platform::clock_frame_hook();
 }
 
-[[gnu::weak]] void screen_flip() { screen_layer_flip(); }
+void screen_flip() { screen_layer_flip(); }
 
 void screen_update() {
   moveCursorToPointer();
@@ -380,16 +380,16 @@ void screen_repaint_buffers() {
   if (GFXSurface* const display = screen_display_surface()) display->setBackBufferCopies(true);
 }
 
-[[gnu::weak]] void screen_blank_output(std::int32_t width, std::int32_t height) {
+void screen_blank_output(std::int32_t width, std::int32_t height) {
   screen_clip(false);
   screen_target = screen_output;
   onTarget([&](GFXSurface& s) { s.getFunctionTable()->fillRect(&s, IntRect(0, 0, width - 1, height - 1), 0); });
   screen_layer_flip();
 }
 
-[[gnu::weak]] GFXSurface* screen_output_surface() { return screen_output; }
+GFXSurface* screen_output_surface() { return screen_output; }
 
-[[gnu::weak]] void screen_fill_and_clip_on() {
+void screen_fill_and_clip_on() {
   screen_fill_mode = 1;
   screen_clip_rect = {0, static_cast<std::int16_t>(render_height - 1), 0, static_cast<std::int16_t>(render_width - 1)};
   screen_clip(true);

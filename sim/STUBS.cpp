@@ -55,16 +55,3 @@ bool view_manager_handle_event(ViewManager*, const void*) { return false; }
 void view_manager_change_view(ViewManager*, std::int32_t) {}
 void view_manager_close_view(ViewManager*) {}
 
-// Waits for the window procedure: only the default handling, a released key
-// as the pending key while the UI is active, and the quit message when the
-// main window goes, so that closing the window still ends the run. The close
-// dialogue is not here.
-std::intptr_t MainWndProc(std::uint32_t window, std::uint32_t message, std::uintptr_t wparam,
-                          std::intptr_t lparam) {
-  if (message == platform::WM_KEYUP) set_pending_key(ui_active != 0 ? static_cast<std::int16_t>(wparam) : 0);
-  if (message == platform::WM_DESTROY && window == main_window) {
-    platform::post_quit_message(0);
-    return 0;
-  }
-  return platform::def_window_proc(window, message, wparam, lparam);
-}

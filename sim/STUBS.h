@@ -6,6 +6,7 @@
 #include "INPUT.h"
 #include "REG.h"
 #include "SCREEN.h"  // graphics start and stop, loading by name, presenting
+#include "WNDPROC.h"
 #include "SX_NEW.h"  // the sound and CD music calls
 
 #include <cstdint>
@@ -47,6 +48,3 @@ bool view_manager_handle_event(ViewManager* manager, const void* event);
 void view_manager_change_view(ViewManager* manager, std::int32_t id);
 void view_manager_close_view(ViewManager* manager);
 
-// --- the window procedure ----------------------------------------------------------------------
-std::intptr_t MainWndProc(std::uint32_t window, std::uint32_t message, std::uintptr_t wparam,
-                          std::intptr_t lparam);

@@ -239,7 +239,7 @@ LRESULT main_window_procedure(HWND window, std::uint32_t message, WPARAM wparam,
   return platform::def_window_proc(window, message, wparam, lparam);
 }
 
-[[gnu::weak]] LRESULT MainWndProc(HWND window, std::uint32_t message, WPARAM wparam, LPARAM lparam) {
+LRESULT MainWndProc(HWND window, std::uint32_t message, WPARAM wparam, LPARAM lparam) {
   return main_window_procedure(window, message, wparam, lparam);
 }
 

@@ -147,6 +147,7 @@ Script& script() {
     else if (kind == "RESTORE") event.kind = InputKind::restored;
     else if (kind == "CLOSE") event.kind = InputKind::close;
     else if (kind == "PAINT") event.kind = InputKind::paint;
+    else if (kind == "QUIT") event.kind = InputKind::quit;
     else return false;
     return true;
   }

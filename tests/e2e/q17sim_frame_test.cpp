@@ -44,15 +44,29 @@ TEST(Q17SimRun, ShellExeInTheWorkingDirectoryIsPreferred) {
   EXPECT_EQ(r.starts, std::vector<std::string>{"shell.exe"});
 }
 
-TEST(Q17SimRun, QuitMessageFromClosingTheWindowQuitsWithOne) {
+TEST(Q17SimRun, QuitMessageQuitsWithOne) {
   SimHarness h;
   h.install_minimal_data();
-  h.script("3 close");
+  h.script("3 quit");
   const HarnessResult r = h.run(kSim, {"-s"});
   EXPECT_EQ(r.exit_status, 1) << r.standard_error;
   EXPECT_EQ(r.starts, std::vector<std::string>{"q17shell.exe"});
   ASSERT_FALSE(r.frames.empty());
   EXPECT_LE(r.frames.size(), 4u);
+}
+
+TEST(Q17SimRun, ClosingTheWindowAsksAndYesExitsToTheDesktop) {
+  SimHarness h;
+  h.install_minimal_data();
+  h.script("3 close");
+  h.answer_boxes({"no", "yes"});
+  h.script("6 close");
+  const HarnessResult r = h.run(kSim, {"-s"});
+  EXPECT_EQ(r.exit_status, 255) << r.standard_error;  // -1 as a Linux parent sees it
+  EXPECT_TRUE(r.starts.empty());
+  ASSERT_EQ(r.boxes.size(), 2u);
+  EXPECT_EQ(r.boxes[0].text, r.boxes[1].text);
+  EXPECT_GE(r.frames.size(), 5u);  // No kept the mission running
 }
 
 TEST(Q17SimRun, CancelledCdPromptQuitsWithOneAndStartsTheShell) {
@@ -210,7 +224,7 @@ TEST(Q17SimRun, SameScriptGivesTheSameRecord) {
     h.script("2 key F1 down");
     h.script("3 key F1 up");
     h.script("4 move 100 120");
-    h.script("6 close");
+    h.script("6 quit");
     return h.run(kSim, {"-s", "-C3"});
   };
   const HarnessResult a = run_once();

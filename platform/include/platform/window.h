@@ -399,6 +399,7 @@ enum class InputKind : std::uint8_t {
   restored,
   close,  // the window's close button
   paint,  // exposed
+  quit,   // a quit message, as when the session ends the program
 };
 
 struct InputEvent {
@@ -423,7 +424,7 @@ void clear_input_script();
 //   <frame> move <x> <y>
 //   <frame> button left|right|middle down|up [double]
 //   <frame> focus on|off
-//   <frame> minimise | restore | close | paint
+//   <frame> minimise | restore | close | paint | quit
 // Bad lines are skipped; *bad_lines (may be null) counts them.
 [[nodiscard]] std::vector<InputEvent> parse_input_script(std::string_view text,
                                                          std::int32_t* bad_lines = nullptr);
