@@ -2,7 +2,6 @@
 
 #include "MAIN.h"
 #include "MOUSE.h"
-#include "SFXSTANDIN.h"
 #include "STUBS.h"
 #include "SX_NEW.h"
 #include "TIME.h"
