@@ -13,5 +13,15 @@ fi
 cd "$demo"
 program=./q17shell
 [ -x "$program" ] || program=./q17sim
+if [ "$IRONVALE_BACKEND" = headless ]; then
+  # Without a player nothing would end the mission: fly a fixed number of
+  # frames on the fixed clock, then show what the mission wrote.
+  export Q17_FRAMES=${Q17_FRAMES:-600} Q17_TICKS_PER_FRAME=${Q17_TICKS_PER_FRAME:-60}
+  export IRONVALE_START=${IRONVALE_START:-record}
+fi
 echo "run: $program in $demo ($IRONVALE_BACKEND)"
-exec "$program" "$@"
+status=0
+"$program" "$@" || status=$?
+echo "run: $program ended with exit code $status"
+[ -f local.reg ] && awk '/^\[/{show=($0 ~ /^\[Sim Data\]/)} show' local.reg
+exit 0
