@@ -9,6 +9,7 @@
 #include "headless/headless_input.h"
 #include "instances.h"
 #include "platform/backend.h"
+#include "platform/cdaudio.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/strings.h"
@@ -269,6 +270,9 @@ void pump_backend() {
   }
   order_minimise_first(events);
   for (const InputEvent& event : events) translate(event);
+  // A finished CD play is announced like the system's own notification: with
+  // the next look at the queue.
+  cd_service();
   check_raise_requests();
 }
 

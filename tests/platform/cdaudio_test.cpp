@@ -1,4 +1,5 @@
 #include "platform/cdaudio.h"
+#include "platform/window.h"
 
 #include "platform/process.h"
 
@@ -117,6 +118,16 @@ TEST_F(CdAudioTest, PlayChecksFormatAndRange) {
   const platform::Tmsf inside{2, 1, 2, 15};
   ASSERT_EQ(platform::cd_play(device_, inside, nullptr, 0), platform::CD_OK);
   EXPECT_EQ(g_out.offset, 62200);
+}
+
+TEST_F(CdAudioTest, TheMessagePumpAnnouncesAFinishedPlay) {
+  ASSERT_EQ(platform::cd_set_time_format_tmsf(device_), platform::CD_OK);
+  ASSERT_EQ(play(2, 3), platform::CD_OK);
+  g_out.ended = true;
+  platform::Message message{};
+  (void)platform::peek_message(message, false);
+  ASSERT_EQ(g_posted.size(), 1u);
+  EXPECT_EQ(g_posted[0].message, platform::MM_MCINOTIFY);
 }
 
 TEST_F(CdAudioTest, OnlyAPlayThatEndsNotifies) {
