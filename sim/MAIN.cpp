@@ -328,7 +328,16 @@ void frame_loop() {
 
 // ---- windows and messages ----------------------------------------------------------------------
 
+namespace {
+// The sound manager sees every window message before the procedure does.
+bool offer_message_to_sound(platform::HWND window, std::uint32_t message, platform::WPARAM wparam,
+                            platform::LPARAM lparam) {
+  return sound_effects().windowMessage(window, message, wparam, lparam) != 0;
+}
+}  // namespace
+
 bool register_window_class(std::int32_t) {
+  window_proc_hooks().sound_message = &offer_message_to_sound;
   return platform::register_window_class(
       kClassName, &MainWndProc, platform::CS_DBLCLKS | platform::CS_OWNDC | platform::CS_BYTEALIGNWINDOW);
 }
