@@ -72,13 +72,23 @@ function(_ironvale_add_test target file)
     TIMEOUT 300)
 endfunction()
 
+# The test's name below its area: "core/time_test.cpp" gives "core_time_test".
+function(_ironvale_test_stem out root file)
+  file(RELATIVE_PATH rel "${root}" "${file}")
+  string(REGEX REPLACE "\\.cpp$" "" rel "${rel}")
+  string(REPLACE "/" "_" rel "${rel}")
+  set(${out} "${rel}" PARENT_SCOPE)
+endfunction()
+
 # ironvale_tests(area [VARIANTS] LINK l...): tests/<area>/*_test.cpp.
 # With VARIANTS each test is built against both library builds (_shell, _sim).
 function(ironvale_tests area)
   cmake_parse_arguments(A "VARIANTS" "" "LINK" ${ARGN})
-  file(GLOB files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${area}/*_test.cpp")
+  # Tests mirror the source tree: tests/<area>/<group>/<module>_test.cpp
+  # becomes <area>_<group>_<module>_test.
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${area}/*_test.cpp")
   foreach(file IN LISTS files)
-    get_filename_component(stem "${file}" NAME_WE)
+    _ironvale_test_stem(stem "${PROJECT_SOURCE_DIR}/tests/${area}" "${file}")
     if(A_VARIANTS)
       foreach(variant shell sim)
         set(libs "")
@@ -94,7 +104,7 @@ function(ironvale_tests area)
   # End-to-end tests run the real programs: build them first.
   if(area MATCHES "^(e2e|tools|shell|sim)$")
     foreach(file IN LISTS files)
-      get_filename_component(stem "${file}" NAME_WE)
+      _ironvale_test_stem(stem "${PROJECT_SOURCE_DIR}/tests/${area}" "${file}")
       foreach(prog q17sim q17shell mkdemo voltool fakesim)
         if(TARGET ${prog})
           add_dependencies(${area}_${stem} ${prog})
