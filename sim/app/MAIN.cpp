@@ -413,8 +413,6 @@ void quit_simulator(std::int32_t code) {
   screen_blank_output(render_width, render_height);
   (void)set_display_kind(1, true);
   (void)set_display_kind(3, true);
-  // The calibration and the joystick switch go back with the preferences.
-  input_save_preferences();
   if (code >= 0) {
     restart_shell();
   } else {
