@@ -118,6 +118,26 @@ TEST_F(AttackTest, AnAttackStartsOnlyOnALiveTargetInRange) {
   EXPECT_EQ(attack_acquire(lonely), 0);
 }
 
+TEST_F(AttackTest, TheReservedEntryIsNeverATarget) {
+  WorldObject& gun = world_objects[2];
+  gun.kind = 0x19;
+  gun.type = 31;
+  gun.flags = WO_ACTIVE | WO_WEAPONS_FREE;
+  gun.ammo = 3;
+  gun.state = WO_STATE_IDLE;
+  gun.target_slot = -1;
+  world_objects[4].flags = WO_ACTIVE;
+  world_objects[4].position = {0, 7000, 0};
+  scenario.route_target_list = {0};
+  EXPECT_EQ(attack_check(gun, nullptr, true), 0);
+  attack_shot_fire(gun);
+  EXPECT_EQ(attack_shots()[0].flags, 0);
+  scenario.routes[0].target_count = 2;
+  scenario.route_target_list = {0, 4};
+  EXPECT_EQ(attack_acquire(gun), 2);
+  EXPECT_EQ(gun.target, 4);
+}
+
 TEST_F(AttackTest, AnEnemyAircraftMakesPassesAndFires) {
   WorldObject& jet = world_objects[2];
   jet.kind = 0x14;
