@@ -498,6 +498,50 @@ TEST(PrePass, FartherPixelsAreCutAroundNearerOnes) {
   EXPECT_EQ(cv.at(9, 7), 1);
 }
 
+// The runs on both sides of a nearer strip carry on the shades and texels of
+// the polygon drawn alone: each split-off run starts from its own column.
+TEST(PrePass, RunsBehindANearerPolygonKeepTheirInterpolants) {
+  const std::uint32_t kinds[] = {0x101, 0x102, 0x103, 0x106, 0x107, 0x112};
+  constexpr std::uint8_t kStrip = 1;
+  for (const std::uint32_t kind : kinds) {
+    for (const bool triangle : {true, false}) {
+      const std::vector<GFXPolyVertex> corners =
+          triangle ? std::vector<GFXPolyVertex>{at(3, 1, 200), at(23, 3, 200), at(5, 14, 200)}
+                   : std::vector<GFXPolyVertex>{at(3, 1, 200), at(23, 2, 200), at(21, 14, 200), at(4, 12, 200)};
+      Canvas alone(24, 16), behind(24, 16);
+      std::vector<std::uint32_t> cells_a(24 * 16, 0xFFFFFFFFu), cells_b(cells_a), stamps(16, 0);
+      raster::PrePassBuffer buffer_a{24, 0, stamps.data(), cells_a.data()};
+      raster::PrePassBuffer buffer_b{24, 0, stamps.data(), cells_b.data()};
+      alone.t.surface_flags = behind.t.surface_flags = 0x10;
+      alone.t.prepass = &buffer_a;
+      behind.t.prepass = &buffer_b;
+      Poly strip({at(10, 0, 100), at(14, 0, 100), at(14, 16, 100), at(10, 16, 100)}, 0x100, kStrip);
+      draw_polygon(behind.t, strip.p);
+      Poly a(corners, kind), b(corners, kind);
+      for (std::size_t i = 0; i < corners.size(); ++i) {
+        a.shades[i] = b.shades[i] = static_cast<std::int32_t>(0x4000 * i + 0x800);
+        a.tc[i] = b.tc[i] = {static_cast<float>(corners[i].x * 5) * 0.7f, static_cast<float>(corners[i].y * 3) * 0.7f};
+        a.v[i].w = b.v[i].w = 0.7f;
+      }
+      a.p.texture = &alone.sheet;
+      b.p.texture = &behind.sheet;
+      draw_polygon(alone.t, a.p);
+      draw_polygon(behind.t, b.p);
+      // Perspective segments restart at a cut, so their texels may differ by one.
+      const std::int32_t slack = (kind & kPolyPerspective) ? 1 : 0;
+      for (std::int32_t y = 0; y < 16; ++y) {
+        for (std::int32_t x = 0; x < 24; ++x) {
+          const bool in_strip = x >= 10 && x <= 13;
+          const std::int32_t want = in_strip ? kStrip : alone.at(x, y);
+          const std::int32_t diff = static_cast<std::int8_t>(behind.at(x, y) - want);
+          ASSERT_LE(std::abs(diff), in_strip || want == 0 ? 0 : slack)
+              << std::hex << kind << " triangle " << triangle << " at " << std::dec << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(PrePass, RunsOutOfSplitRecordsWithoutWritingPastTheBuffer) {
   Canvas cv(24, 16, 12);  // 4 rows use 5 records; 7 are left for splits
   std::vector<std::uint32_t> cells(24 * 16, 0xFFFFFFFFu), stamps(16, 0);
