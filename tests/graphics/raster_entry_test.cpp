@@ -233,6 +233,40 @@ TEST(Clip, PartlyOffSurfaceStaysInsideTheClipRect) {
   EXPECT_EQ(cv.at(10, 6), kInk);
 }
 
+// A clip rectangle reaching past the surface clips as the surface's own bounds
+// do: nothing lands in the band around the surface's 24 x 16 pixels.
+TEST(Clip, ClipRectangleLargerThanTheSurfaceStaysOnTheSurface) {
+  constexpr std::int32_t kBand = 6;
+  for (const std::uint32_t kind : {0x000u, 0x003u, 0x007u}) {
+    Canvas bounded(24, 16), wide(24 + 2 * kBand, 16 + 2 * kBand);
+    bounded.t.surface_flags = 1;
+    wide.t.pixels = wide.pixels.data() + kBand * wide.w + kBand;
+    wide.t.width = 24, wide.t.height = 16;
+    wide.t.surface_flags = 1;
+    wide.t.clip_x0 = -kBand, wide.t.clip_y0 = -kBand;
+    wide.t.clip_x1 = 24 + kBand - 1, wide.t.clip_y1 = 16 + kBand - 1;
+    const std::vector<GFXPolyVertex> corners = {at(-30, -8), at(50, 1), at(26, 40), at(-4, 30)};
+    Poly a(corners, kind), b(corners, kind);
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      a.shades[i] = b.shades[i] = static_cast<std::int32_t>(0x3000 * i + 0x1000);
+      a.tc[i] = b.tc[i] = {static_cast<float>(corners[i].x + 40), static_cast<float>(corners[i].y + 10)};
+    }
+    a.p.texture = &bounded.sheet;
+    b.p.texture = &wide.sheet;
+    draw_polygon(bounded.t, a.p);
+    draw_polygon(wide.t, b.p);
+    for (std::int32_t y = 0; y < wide.h; ++y) {
+      for (std::int32_t x = 0; x < wide.w; ++x) {
+        const std::int32_t sx = x - kBand, sy = y - kBand;
+        const bool on_surface = sx >= 0 && sx < 24 && sy >= 0 && sy < 16;
+        ASSERT_EQ(wide.at(x, y), on_surface ? bounded.at(sx, sy) : 0)
+            << std::hex << kind << std::dec << " at " << sx << "," << sy;
+      }
+    }
+    EXPECT_EQ(bounded.count(0), 0) << std::hex << kind;  // the polygon covers the whole surface
+  }
+}
+
 // ---- flags, tables, limits -----------------------------------------------------
 
 TEST(Entry, MergedFlagsAreWrittenBack) {
