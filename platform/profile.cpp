@@ -170,17 +170,18 @@ class Document {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
  private:
-  void split(const std::string& text) {
+  // Lines end at CR LF, LF or a lone CR; NUL bytes closing the file are no line.
+  void split(std::string_view text) {
+    while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
     std::size_t start = 0;
     while (start < text.size()) {
-      std::size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::size_t stop = end;
-      if (stop > start && text[stop - 1] == '\r') --stop;
+      std::size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string_view::npos) end = text.size();
       Line line;
-      line.raw = text.substr(start, stop - start);
+      line.raw = std::string(text.substr(start, end - start));
       lines_.push_back(std::move(line));
       start = end + 1;
+      if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
     }
     reclassify();
   }
@@ -300,7 +301,9 @@ std::size_t profile_get_string(const fs::path& file, std::string_view section, s
                                std::string_view def, char* buf, std::size_t size) {
   if (buf == nullptr || size == 0) return 0;
   Document doc;
+  // A default is given without its trailing blanks.
   std::string_view value = def;
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
   if (doc.load(file)) {
     if (const Line* line = doc.find_entry(section, key)) value = line->value;
   }

@@ -85,6 +85,43 @@ TEST_F(ProfileTest, ReadsStringsByTheProfileRules) {
   }
 }
 
+TEST_F(ProfileTest, LineEndsOfEveryKindReadAlike) {
+  const char* const files[] = {
+      "[S]\r\nA=1\r\nB=two\r\n[T]\r\nA=3\r\n",
+      "[S]\nA=1\nB=two\n[T]\nA=3\n",
+      "[S]\rA=1\rB=two\r[T]\rA=3\r",
+      "[S]\rA=1\r\nB=two\n[T]\rA=3",
+  };
+  for (const char* text : files) {
+    write_raw(text);
+    EXPECT_EQ(get("S", "A"), "1") << text;
+    EXPECT_EQ(get("S", "B"), "two") << text;
+    EXPECT_EQ(get("T", "A"), "3") << text;
+  }
+}
+
+// A NUL byte closing the file is not a line: no entry, and a write lands
+// after the last real entry.
+TEST_F(ProfileTest, NulAtTheEndOfTheFileIsIgnored) {
+  using namespace std::string_literals;
+  for (const std::string& text : {"[S]\r\nA=1\r\n\0"s, "[S]\r\nA=1\0\0"s}) {
+    write_raw(text);
+    EXPECT_EQ(get("S", "A"), "1");
+    char list[32];
+    const std::size_t n = platform::profile_get_section(file_, "S", list, sizeof list);
+    EXPECT_EQ(std::string(list, n + 1), "A=1\0\0"s);
+    ASSERT_TRUE(platform::profile_write_string(file_, "S", "B", "2"));
+    EXPECT_EQ(read_raw(), "[S]\r\nA=1\r\nB=2\r\n");
+  }
+}
+
+TEST_F(ProfileTest, DefaultLosesItsTrailingBlanks) {
+  write_raw("[S]\r\nK=v\r\n");
+  EXPECT_EQ(get("S", "Missing", "default  "), "default");
+  EXPECT_EQ(get("S", "Missing", "  lead"), "  lead");
+  EXPECT_EQ(get("S", "K", "default  "), "v");
+}
+
 TEST_F(ProfileTest, StringCopyIsBoundedByTheBuffer) {
   write_raw("[S]\r\nName=abcdef\r\n");
   char buf[4] = {'x', 'x', 'x', 'x'};
