@@ -210,10 +210,11 @@ class Document {
 
 // Stands for a crash part way through writing the new contents: the bytes
 // that reached the disk sit in a temporary beside the file, which is untouched.
+// The temporary is named as a killed run's would be (no process has the id).
 bool crash_mid_write(const fs::path& file, std::string_view text) {
   const std::size_t written = std::min<std::size_t>(text.size(), static_cast<std::size_t>(write_fault_budget()));
   File partial;
-  if (partial.open((file.string() + ".tmp-crashed"), OpenMode::write_truncate)) {
+  if (partial.open((file.string() + ".tmp2147483647_0"), OpenMode::write_truncate)) {
     (void)partial.write({reinterpret_cast<const std::uint8_t*>(text.data()), written});
   }
   return false;
@@ -222,6 +223,7 @@ bool crash_mid_write(const fs::path& file, std::string_view text) {
 // A crash or a full disk leaves either the old or the new file, never a mix.
 bool replace_file(const fs::path& file, std::string_view text) {
   if (write_fault_budget() >= 0) return crash_mid_write(file, text);
+  (void)remove_stale_temporaries(file.string());
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   return write_file_atomic(file.string(), bytes) == FILE_OK;
 }

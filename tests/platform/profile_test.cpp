@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -222,6 +223,25 @@ TEST_F(ProfileTest, CrashMidWriteLeavesThePreviousFile) {
   EXPECT_EQ(entries_in_folder(), 2u);
   EXPECT_TRUE(platform::profile_write_string(file_, "S", "K", "new"));
   EXPECT_EQ(get("S", "K"), "new");
+  EXPECT_EQ(entries_in_folder(), 1u);  // and that write removed it
+}
+
+// Only temporaries of this file whose writer is gone are the store's to remove.
+TEST_F(ProfileTest, TheNextWriteRemovesTemporariesOfKilledRuns) {
+  const std::string own = "local.reg.tmp" + std::to_string(platform::current_process_id()) + "_999999";
+  const std::vector<std::string> kept = {own, "local.reg.tmp1_0", "other.reg.tmp2147483647_0",
+                                         "local.reg.tmpx_1", "local.reg.tmp2147483647_", "local.reg.tmp-old"};
+  for (const std::string& name : kept) std::ofstream(dir_ / name) << "kept";
+  for (const char* name : {"local.reg.tmp2147483647_3", "local.reg.tmp2147483646_12"})
+    std::ofstream(dir_ / name) << "[S]\r\nK=ha";
+  ASSERT_TRUE(platform::profile_write_string(file_, "S", "K", "v"));
+  std::vector<std::string> left;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> want = kept;
+  want.push_back("local.reg");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(left, want);
 }
 
 TEST(ProfilePath, MapsTheProgramsNames) {
