@@ -244,6 +244,47 @@ TEST_F(ProfileTest, TheNextWriteRemovesTemporariesOfKilledRuns) {
   EXPECT_EQ(left, want);
 }
 
+TEST_F(ProfileTest, ABatchIsOneReplacementOfTheFile) {
+  const std::string old = "[S]\r\nA=1\r\n";
+  const std::string batched = "[S]\r\nB=2\r\n[T]\r\nk=v\r\n";
+  write_raw(old);
+  const std::uint64_t before = platform::profile_replacement_count();
+  {
+    platform::ProfileBatch batch(file_);
+    ASSERT_TRUE(platform::profile_write_string(file_, "S", "B", "2"));
+    ASSERT_TRUE(platform::profile_write_string(file_, "S", "A", nullptr));
+    EXPECT_EQ(get("S", "B"), "2");  // reads see the batch's changes
+    EXPECT_EQ(get("S", "A", "gone"), "gone");
+    {
+      platform::ProfileBatch inner(file_);
+      ASSERT_TRUE(platform::profile_write_string(file_, "T", "k", "v"));
+      EXPECT_TRUE(inner.commit());  // the outer batch writes
+    }
+    EXPECT_EQ(read_raw(), old);
+    EXPECT_TRUE(batch.commit());
+  }
+  EXPECT_EQ(read_raw(), batched);
+  EXPECT_EQ(platform::profile_replacement_count() - before, 1u);
+  {
+    platform::ProfileBatch unchanged(file_);
+    EXPECT_EQ(get("T", "k"), "v");
+    EXPECT_TRUE(unchanged.commit());
+  }
+  {
+    platform::ProfileBatch dropped(file_);
+    ASSERT_TRUE(platform::profile_write_string(file_, "S", "C", "3"));
+  }
+  {
+    platform::ProfileBatch crashed(file_);
+    ASSERT_TRUE(platform::profile_write_string(file_, "S", "D", "4"));
+    platform::profile_fail_writes_after(7);
+    EXPECT_FALSE(crashed.commit());
+    platform::profile_fail_writes_after(-1);
+  }
+  EXPECT_EQ(read_raw(), batched);
+  EXPECT_EQ(platform::profile_replacement_count() - before, 1u);
+}
+
 TEST(ProfilePath, MapsTheProgramsNames) {
   platform::set_profile_system_folder("/etc/win");
   EXPECT_EQ(platform::profile_file_path(".\\local.reg"), fs::path("local.reg"));
