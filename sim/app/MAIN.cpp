@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/profile.h"
 #include "v_assert.h"
 
 #include <algorithm>
@@ -422,6 +423,7 @@ void quit_simulator(std::int32_t code) {
     joystick_close();
   }
   restore_cursor_count();
+  report_line("STORE replacements=" + std::to_string(platform::profile_replacement_count()));
   report_line("QUIT " + std::to_string(code));
   platform::exit_process(code);
 }

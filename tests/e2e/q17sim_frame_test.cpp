@@ -33,6 +33,18 @@ TEST(Q17SimRun, MissionEndQuitsWithOneAndStartsTheShell) {
   EXPECT_EQ(r.frames.size(), 5u);
 }
 
+// Reading the launch block and storing the mission's end are one file
+// replacement each.
+TEST(Q17SimRun, AMissionReplacesTheSettingsFileOncePerStep) {
+  SimHarness h;
+  h.install_minimal_data();
+  h.write_launch_block(quick_mission());
+  h.limit_frames(3);
+  const HarnessResult r = h.run(kSim, {});
+  EXPECT_EQ(r.exit_status, 1) << r.standard_error;
+  EXPECT_EQ(r.store_replacements, 2);
+}
+
 TEST(Q17SimRun, ShellExeInTheWorkingDirectoryIsPreferred) {
   SimHarness h;
   h.install_minimal_data();
