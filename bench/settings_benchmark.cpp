@@ -103,9 +103,10 @@ void write_start_state() {
   (void)write_preferences(SimPreferences{0x57, 3, 1, 2, 4, 1, 3, 12, -1, -1, -1, -1, -1, -1, -1, -1});
 }
 
-// The simulator's start-up steps: the preferences, then the launch block read
-// and deleted.
-void BM_StartupSteps(benchmark::State& state) {
+// Times step (true when it read what was stored) from a fresh start state in
+// a working folder on disk or tmpfs, counting its replacements of local.reg.
+template <typename Step>
+void time_start_steps(benchmark::State& state, Step step) {
   const fs::path where = folder(state.range(0));
   if (!fs::is_directory(where)) {
     state.SkipWithError("no such folder");
@@ -118,16 +119,11 @@ void BM_StartupSteps(benchmark::State& state) {
     write_start_state();
     const std::uint64_t before = platform::profile_replacement_count();
     state.ResumeTiming();
-    SimPreferences preferences;
-    SimMission mission;
-    StoreLoadout loadout;
-    MissionChoice choice;
-    const bool read = read_preferences(preferences);
-    const LaunchBlock block = read_sim_mission(mission, loadout, choice);
+    const bool read = step();
     state.PauseTiming();
     replacements += platform::profile_replacement_count() - before;
-    if (!read || block != LaunchBlock::present || loadout.pylon_count[0] != 2) {
-      state.SkipWithError("the steps did not read the stored values");
+    if (!read) {
+      state.SkipWithError("the stored values were not read");
       break;
     }
     state.ResumeTiming();
@@ -135,26 +131,28 @@ void BM_StartupSteps(benchmark::State& state) {
   label_with(state, where);
   state.counters["replacements"] = static_cast<double>(replacements) / static_cast<double>(state.iterations());
 }
+
+// The simulator's start-up steps: the preferences, then the launch block read
+// and deleted.
+void BM_StartupSteps(benchmark::State& state) {
+  time_start_steps(state, [] {
+    SimPreferences preferences;
+    SimMission mission;
+    StoreLoadout loadout;
+    MissionChoice choice;
+    const bool read = read_preferences(preferences);
+    return read && read_sim_mission(mission, loadout, choice) == LaunchBlock::present && loadout.pylon_count[0] == 2;
+  });
+}
 BENCHMARK(BM_StartupSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Baseline: the same keys read and deleted one call, and one replacement, each.
 void BM_StartupKeyByKey(benchmark::State& state) {
-  const fs::path where = folder(state.range(0));
-  if (!fs::is_directory(where)) {
-    state.SkipWithError("no such folder");
-    return;
-  }
-  const WorkingFolder working(where);
-  const fs::path file = platform::profile_file_path(".\\local.reg");
   static const char* const kPreferenceKeys[] = {"Flags", "Time", "Music", "Shape", "Detail", "Texture", "Haze",
                                                 "Latency", "JoyMinX", "JoyMaxX", "JoyMinY", "JoyMaxY",
                                                 "JoyMinT", "JoyMaxT", "JoyMinR", "JoyMaxR"};
-  std::uint64_t replacements = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    write_start_state();
-    const std::uint64_t before = platform::profile_replacement_count();
-    state.ResumeTiming();
+  time_start_steps(state, [] {
+    const fs::path file = platform::profile_file_path(".\\local.reg");
     std::int64_t sum = 0;
     for (const char* key : kPreferenceKeys) sum += platform::profile_get_int(file, "Preferences", key, 0);
     const auto take = [&](const std::string& key) {
@@ -168,16 +166,8 @@ void BM_StartupKeyByKey(benchmark::State& state) {
     take("Threat");
     for (int i = 0; i < kPylons; ++i) take("Load" + std::to_string(i));
     for (int i = 0; i < kPylons; ++i) take("Qty" + std::to_string(i));
-    state.PauseTiming();
-    replacements += platform::profile_replacement_count() - before;
-    if (sum == 0 || std::strcmp(mission, "quick") != 0) {
-      state.SkipWithError("the keys were not read");
-      break;
-    }
-    state.ResumeTiming();
-  }
-  label_with(state, where);
-  state.counters["replacements"] = static_cast<double>(replacements) / static_cast<double>(state.iterations());
+    return sum != 0 && std::strcmp(mission, "quick") == 0;
+  });
 }
 BENCHMARK(BM_StartupKeyByKey)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
