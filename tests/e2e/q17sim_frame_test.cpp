@@ -31,17 +31,8 @@ TEST(Q17SimRun, MissionEndQuitsWithOneAndStartsTheShell) {
   EXPECT_TRUE(r.boxes.empty()) << r.standard_error;
   EXPECT_EQ(r.starts, std::vector<std::string>{"q17shell.exe"});
   EXPECT_EQ(r.frames.size(), 5u);
-}
-
-// Reading the launch block and storing the mission's end are one file
-// replacement each.
-TEST(Q17SimRun, AMissionReplacesTheSettingsFileOncePerStep) {
-  SimHarness h;
-  h.install_minimal_data();
-  h.write_launch_block(quick_mission());
-  h.limit_frames(3);
-  const HarnessResult r = h.run(kSim, {});
-  EXPECT_EQ(r.exit_status, 1) << r.standard_error;
+  // Reading the launch block and storing the mission's end: one replacement
+  // of local.reg each.
   EXPECT_EQ(r.store_replacements, 2);
 }
 

@@ -39,6 +39,19 @@ class AttackTest : public ::testing::Test {
     scenario.routes = {RouteRecord{0, 0, 0, 1, 0, 0}, RouteRecord{0, 0, 0, 0, 0, 0}};
     scenario.route_target_list = {4};
   }
+  // A tank at 2, weapons free, with the live object 4 of its route in range.
+  static WorldObject& ready_tank() {
+    WorldObject& tank = world_objects[2];
+    tank.kind = 0;
+    tank.type = 5;
+    tank.flags = WO_ACTIVE | WO_WEAPONS_FREE;
+    tank.ammo = 3;
+    tank.state = WO_STATE_IDLE;
+    tank.target_slot = -1;
+    world_objects[4].flags = WO_ACTIVE;
+    world_objects[4].position = {0, 7000, 0};
+    return tank;
+  }
   static std::int32_t count(const char* what) {
     std::int32_t n = 0;
     for (const standin::CombatEvent& e : standin::combat_log()) n += e.what == what ? 1 : 0;
@@ -92,15 +105,7 @@ TEST_F(AttackTest, AGroundVehicleHoldsItsWeaponsRange) {
 }
 
 TEST_F(AttackTest, AnAttackStartsOnlyOnALiveTargetInRange) {
-  WorldObject& tank = world_objects[2];
-  tank.kind = 0;
-  tank.type = 5;
-  tank.flags = WO_ACTIVE | WO_WEAPONS_FREE;
-  tank.ammo = 3;
-  tank.state = WO_STATE_IDLE;
-  tank.target_slot = -1;
-  world_objects[4].flags = WO_ACTIVE;
-  world_objects[4].position = {0, 7000, 0};
+  WorldObject& tank = ready_tank();
   EXPECT_EQ(attack_check(tank, nullptr, true), 2);
   EXPECT_EQ(tank.state, WO_STATE_ATTACK_GROUND | WO_STATE_IDLE);
   EXPECT_EQ(attack_check(tank, nullptr, true), 1);
@@ -119,23 +124,15 @@ TEST_F(AttackTest, AnAttackStartsOnlyOnALiveTargetInRange) {
 }
 
 TEST_F(AttackTest, TheReservedEntryIsNeverATarget) {
-  WorldObject& gun = world_objects[2];
-  gun.kind = 0x19;
-  gun.type = 31;
-  gun.flags = WO_ACTIVE | WO_WEAPONS_FREE;
-  gun.ammo = 3;
-  gun.state = WO_STATE_IDLE;
-  gun.target_slot = -1;
-  world_objects[4].flags = WO_ACTIVE;
-  world_objects[4].position = {0, 7000, 0};
+  WorldObject& tank = ready_tank();
   scenario.route_target_list = {0};
-  EXPECT_EQ(attack_check(gun, nullptr, true), 0);
-  attack_shot_fire(gun);
+  EXPECT_EQ(attack_check(tank, nullptr, true), 0);
+  attack_shot_fire(tank);
   EXPECT_EQ(attack_shots()[0].flags, 0);
   scenario.routes[0].target_count = 2;
   scenario.route_target_list = {0, 4};
-  EXPECT_EQ(attack_acquire(gun), 2);
-  EXPECT_EQ(gun.target, 4);
+  EXPECT_EQ(attack_acquire(tank), 2);
+  EXPECT_EQ(tank.target, 4);
 }
 
 TEST_F(AttackTest, AnEnemyAircraftMakesPassesAndFires) {
