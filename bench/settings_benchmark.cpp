@@ -74,6 +74,7 @@ void BM_SimRunOfOneFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
   label_with(state, where);
+  state.SetItemsProcessed(runs);
   if (runs > 0) state.counters["replacements"] = static_cast<double>(replacements) / static_cast<double>(runs);
 }
 BENCHMARK(BM_SimRunOfOneFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
@@ -82,7 +83,8 @@ BENCHMARK(BM_SimRunOfOneFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->U
 class WorkingFolder {
  public:
   explicit WorkingFolder(const fs::path& where)
-      : old_(fs::current_path()), dir_(where / ("ironvale-settings-bench-" + std::to_string(platform::current_process_id()))) {
+      : old_(fs::current_path()),
+        dir_(where / ("ironvale-settings-bench-" + std::to_string(platform::current_process_id()))) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
@@ -129,6 +131,7 @@ void time_start_steps(benchmark::State& state, Step step) {
     state.ResumeTiming();
   }
   label_with(state, where);
+  state.SetItemsProcessed(state.iterations());
   state.counters["replacements"] = static_cast<double>(replacements) / static_cast<double>(state.iterations());
 }
 
@@ -162,7 +165,8 @@ void BM_StartupKeyByKey(benchmark::State& state) {
     take("Play_Mode");
     char mission[255];
     (void)platform::profile_get_string(file, "Sim Data", "Mission", "", mission, sizeof mission);
-    sum += platform::profile_get_int(file, "Sim Data", "Ammo", 0) + platform::profile_get_int(file, "Sim Data", "Q17", 0);
+    sum += platform::profile_get_int(file, "Sim Data", "Ammo", 0);
+    sum += platform::profile_get_int(file, "Sim Data", "Q17", 0);
     take("Threat");
     for (int i = 0; i < kPylons; ++i) take("Load" + std::to_string(i));
     for (int i = 0; i < kPylons; ++i) take("Qty" + std::to_string(i));

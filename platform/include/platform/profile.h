@@ -66,7 +66,7 @@ class ProfileBatch {
 
   // False, leaving the file as it was, when the file could not be read or
   // the replacement failed.
-  bool commit();
+  [[nodiscard]] bool commit();
 
  private:
   std::filesystem::path file_;
