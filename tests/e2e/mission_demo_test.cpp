@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -52,47 +54,109 @@ SimRequest single_mission() {
 
 void remove_scenario(const SimHarness& h) { std::filesystem::remove(h.directory() / "cmp1" / "s0.sss"); }
 
-HarnessResult fly_first_light(SimHarness& h) {
+constexpr std::int32_t kWheelHeight = 154;
+
+// The scripted pilot of the first mission: full throttle, rotate, climb out
+// north; past the checkpoint a bank and a pull turn it round, a bank the
+// other way levels it; back over the field the end menu's Enter ends it.
+constexpr const char* kSortie[] = {
+    "2 key 9 down",       "3 key 9 up",          "80 key DOWN down",    "110 key DOWN up",
+    "600 key RIGHT down", "625 key RIGHT up",    "630 key DOWN down",   "680 key DOWN up",
+    "682 key LEFT down",  "707 key LEFT up",     "1300 key ENTER down", "1301 key ENTER up",
+};
+// Climb out, then push the nose down into the ground.
+constexpr const char* kDive[] = {"2 key 9 down", "3 key 9 up",     "80 key DOWN down",
+                                 "110 key DOWN up", "300 key UP down", "400 key UP up"};
+
+HarnessResult fly_first_light(SimHarness& h, std::span<const char* const> pilot, std::int64_t frames) {
   make_demo(h);
   h.write_launch_block(single_mission());
-  h.limit_frames(300);
+  for (const char* line : pilot) h.script(line);
+  h.limit_frames(frames);
   return h.run(kSim, {});
 }
 
-TEST(DemoMission, FirstLightRunsToItsResultsAndStartsTheFrontEnd) {
+HarnessResult fly_first_light(SimHarness& h) { return fly_first_light(h, {}, 300); }
+
+TEST(DemoMission, FirstLightWaitsOnTheRunwayForItsPilot) {
   SimHarness h;
   const HarnessResult r = fly_first_light(h);
   EXPECT_EQ(r.exit_status, 1) << r.standard_error;
   EXPECT_TRUE(r.boxes.empty()) << r.standard_error;
   EXPECT_EQ(r.starts, std::vector<std::string>{"q17shell.exe"});
-  EXPECT_EQ(r.frames.size(), 300u);
+  ASSERT_EQ(r.flights.size(), 300u) << "the mission must not end by itself";
+  EXPECT_EQ(r.flights.back().z, kWheelHeight);
+  EXPECT_EQ(r.flights.back().speed, 0);
   const Section result = read_section(h.directory() / "local.reg", "Sim Data");
-  // Both objectives held (300 + 200 points), nothing destroyed, a single mission won.
-  EXPECT_EQ(result.at("Score"), "500");
+  EXPECT_EQ(result.at("Score"), "0");  // nothing done yet
   EXPECT_EQ(result.at("Status"), "0");
-  EXPECT_EQ(result.at("Result"), "2");
+  EXPECT_EQ(result.at("Result"), "0");
   EXPECT_EQ(result.at("Kills0"), "0");
 }
 
 TEST(DemoMission, TwoRunsLeaveIdenticalResults) {
   SimHarness first, second;
-  const HarnessResult a = fly_first_light(first);
-  const HarnessResult b = fly_first_light(second);
+  const HarnessResult a = fly_first_light(first, kSortie, 1400);
+  const HarnessResult b = fly_first_light(second, kSortie, 1400);
   EXPECT_EQ(a.exit_status, b.exit_status);
   EXPECT_EQ(a.frames.size(), b.frames.size());
   EXPECT_EQ(read_section(first.directory() / "local.reg", "Sim Data"),
             read_section(second.directory() / "local.reg", "Sim Data"));
 }
 
+TEST(DemoMission, ScriptedPilotFliesTheSortieToAWin) {
+  SimHarness h;
+  const HarnessResult r = fly_first_light(h, kSortie, 1400);
+  EXPECT_EQ(r.exit_status, 1) << r.standard_error;
+  EXPECT_TRUE(r.boxes.empty()) << r.standard_error;
+  EXPECT_EQ(r.frames.size(), 1302u) << "the end menu's Enter ends the mission";
+  ASSERT_FALSE(r.flights.empty());
+  const auto highest = std::max_element(r.flights.begin(), r.flights.end(),
+                                        [](const HarnessFlight& a, const HarnessFlight& b) { return a.y < b.y; });
+  EXPECT_GT(highest->y - r.flights.front().y, 17500) << "the checkpoint lies 20000 north";
+  EXPECT_LT(std::abs(r.flights.back().y - r.flights.front().y), 3000) << "back over the field";
+  const Section result = read_section(h.directory() / "local.reg", "Sim Data");
+  EXPECT_EQ(result.at("Score"), "1500");  // checkpoint 500 + return 1000 at threat 2
+  EXPECT_EQ(result.at("Status"), "0");
+  EXPECT_EQ(result.at("Result"), "2");  // a single mission won
+  const Section pilot = read_section(h.directory() / "local.reg", "Pilots\\Demo Pilot");
+  EXPECT_EQ(pilot.at("Data0"), "257");  // both final goals of mission 0 met
+}
+
+// Two ways to lose: a crash ends the mission by itself; the time limit runs
+// out with the player never leaving the runway (a coarse clock step gets
+// there in fewer frames).
+TEST(DemoMission, ACrashOrTheClockLosesTheSortie) {
+  SimHarness crashed;
+  const HarnessResult c = fly_first_light(crashed, kDive, 700);
+  EXPECT_EQ(c.exit_status, 1) << c.standard_error;
+  EXPECT_LT(c.frames.size(), 450u) << "the crash countdown ends the flight";
+  const Section crash = read_section(crashed.directory() / "local.reg", "Sim Data");
+  EXPECT_EQ(crash.at("Status"), "2");
+  EXPECT_EQ(crash.at("Result"), "0");
+  EXPECT_EQ(crash.at("Score"), "0");
+
+  SimHarness late;
+  late.ticks_per_frame(240);
+  const HarnessResult t = fly_first_light(late, {}, 2600);
+  EXPECT_EQ(t.exit_status, 1) << t.standard_error;
+  EXPECT_LT(t.flights.size(), 2400u) << "the end menu opens when both objectives have failed";
+  const Section timed_out = read_section(late.directory() / "local.reg", "Sim Data");
+  EXPECT_EQ(timed_out.at("Status"), "0");
+  EXPECT_EQ(timed_out.at("Result"), "0");
+  EXPECT_EQ(timed_out.at("Score"), "0");
+}
+
 TEST(DemoMission, CampaignMissionWritesTheWonResult) {
   SimHarness h;
   make_demo(h);  // its launch block: campaign 1, mission 0, threat 1
-  h.limit_frames(300);
+  for (const char* line : kSortie) h.script(line);
+  h.limit_frames(1400);
   const HarnessResult r = h.run(kSim, {});
   EXPECT_EQ(r.exit_status, 1) << r.standard_error;
   const Section result = read_section(h.directory() / "local.reg", "Sim Data");
   EXPECT_EQ(result.at("Result"), "3");
-  EXPECT_EQ(result.at("Score"), "0");  // 500 points less the threat-1 step of 500
+  EXPECT_EQ(result.at("Score"), "1000");  // 1500 points less the threat-1 step of 500
 }
 
 // Full throttle, then Q opens the end menu (the goals are still open) and
@@ -117,9 +181,9 @@ TEST(DemoMission, EndMenuKeysEndTheMissionWithItsResults) {
   EXPECT_EQ(r.flights.back().throttle, 256);
   EXPECT_GT(r.flights.back().y, r.flights.front().y);  // rolling down the runway
   const Section result = read_section(h.directory() / "local.reg", "Sim Data");
-  // The airfield is held by then (300 points), the convoy not yet through.
-  EXPECT_EQ(result.at("Score"), "300");
-  EXPECT_EQ(result.at("Result"), "0");  // not won
+  // Nothing is done yet: no points, not won, not crashed.
+  EXPECT_EQ(result.at("Score"), "0");
+  EXPECT_EQ(result.at("Result"), "0");
   EXPECT_EQ(result.at("Status"), "0");
 }
 

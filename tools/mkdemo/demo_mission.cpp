@@ -30,6 +30,8 @@ constexpr std::int32_t kFirstLightTime = 8 * kClockPerMinute;
 constexpr IntPoint3 kRidgeLineStart{14000, -4000, 3000};
 constexpr std::uint16_t kRidgeLineHeading = 0xD940;  // north-east, at the patrol
 constexpr std::uint16_t kOverflyRange = 3500;          // in each axis: low and close
+constexpr std::uint16_t kSightRange = 5000;           // the patrol seen
+constexpr std::uint16_t kPatrolPoint = 2;              // where the patrol waits
 constexpr std::int32_t kRidgeLineTime = 6 * kClockPerMinute;
 constexpr std::int32_t kColdWindTime = 7 * kClockPerMinute;
 
@@ -78,7 +80,7 @@ Scenario mission_base() {
   s.route_target_list = {4};
   s.routes = {RouteRecord{0, 0x20, 2, 1, 0, 0}, RouteRecord{0, 0x40, 2, 0, 0, 2}};
   s.start = PlayerStart{kStartPoint, 0, 0, 0};
-  s.side0_list = {1, 4};
+  s.side0_list = {4};  // the player is fired at as the player, never as a unit
   s.side1_list = {2, 3, 5};
   return s;
 }
@@ -157,9 +159,10 @@ Scenario mission_first_light() {
   return s;
 }
 
-// Mission 1: an airborne start south-west of the tank patrol: find it, fly
-// low over it and come home past the guns. Once the player's weapons fly,
-// the first leg becomes destroying the patrol (goal::set_destroyed).
+// Mission 1: an airborne start south-west of the tank patrol: find it (it
+// wakes when the player comes in sight) and come home past the guns. Once
+// the player's weapons fly, the first leg becomes destroying the patrol
+// (goal::set_destroyed).
 Scenario mission_ridge_line() {
   Scenario s = mission_base();
   s.start.start_point = static_cast<std::uint16_t>(s.route_points.size());
@@ -169,11 +172,12 @@ Scenario mission_ridge_line() {
   const std::uint16_t shown = add_target(s, 2, patrol, "T-72 PATROL");
   const std::uint16_t briefing = scenario_add_message(s, "Tank patrol ahead on the ridge.");
   const std::uint16_t deadline =
-      add_time_limit(s, kRidgeLineTime,
-                     {action::message(briefing), action::show_target(shown), action::activate(2), action::activate(3)});
-  add_sortie(s, {scenario_add_goal(s, goal::set_near_object(patrol, 1, kOverflyRange)), deadline, GOAL_NONE,
-                 "The patrol is found.", "The patrol was not found in time.", "Patrol found. Head home.", 700, 800});
-  add_page(s.opening_texts, s, "RIDGE LINE\\Find the tank patrol on the ridge,\\fly low over it and come home.");
+      add_time_limit(s, kRidgeLineTime, {action::message(briefing), action::show_target(shown)});
+  const std::uint16_t in_sight = scenario_add_goal(s, goal::point_near_object(kPatrolPoint, 1, kSightRange));
+  scenario_add_trigger(s, in_sight, {action::activate(2), action::activate(3)});
+  add_sortie(s, {in_sight, deadline, GOAL_NONE, "The patrol is found.", "The patrol was not found in time.",
+                 "Patrol found. Head home.", 700, 800});
+  add_page(s.opening_texts, s, "RIDGE LINE\\Find the tank patrol on the ridge\\and come home past the guns.");
   add_page(s.closing_texts, s, "The patrol is marked for the artillery.\\Good work, %p.");
   return s;
 }
