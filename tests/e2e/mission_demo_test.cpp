@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <span>
 #include <sstream>
 #include <string>
 
@@ -56,27 +55,32 @@ void remove_scenario(const SimHarness& h) { std::filesystem::remove(h.directory(
 
 constexpr std::int32_t kWheelHeight = 154;
 
-// The scripted pilot of the first mission: full throttle, rotate, climb out
-// north; past the checkpoint a bank and a pull turn it round, a bank the
-// other way levels it; back over the field the end menu's Enter ends it.
-constexpr const char* kSortie[] = {
-    "2 key 9 down",       "3 key 9 up",          "80 key DOWN down",    "110 key DOWN up",
-    "600 key RIGHT down", "625 key RIGHT up",    "630 key DOWN down",   "680 key DOWN up",
-    "682 key LEFT down",  "707 key LEFT up",     "1300 key ENTER down", "1301 key ENTER up",
-};
 // Climb out, then push the nose down into the ground.
-constexpr const char* kDive[] = {"2 key 9 down", "3 key 9 up",     "80 key DOWN down",
-                                 "110 key DOWN up", "300 key UP down", "400 key UP up"};
+const std::vector<std::string> kDive = {"2 key 9 down",    "3 key 9 up",      "80 key DOWN down",
+                                       "110 key DOWN up", "300 key UP down", "400 key UP up"};
 
-HarnessResult fly_first_light(SimHarness& h, std::span<const char* const> pilot, std::int64_t frames) {
+// The demo's own scripted pilot of the first mission.
+std::vector<std::string> demo_pilot(const SimHarness& h) {
+  std::ifstream in(h.directory() / "pilot.script");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+enum class Pilot { none, demo, dive };
+
+HarnessResult fly_first_light(SimHarness& h, Pilot pilot, std::int64_t frames) {
   make_demo(h);
   h.write_launch_block(single_mission());
-  for (const char* line : pilot) h.script(line);
+  const std::vector<std::string> lines = pilot == Pilot::demo ? demo_pilot(h)
+                                         : pilot == Pilot::dive ? kDive
+                                                                : std::vector<std::string>{};
+  for (const std::string& line : lines) h.script(line);
   h.limit_frames(frames);
   return h.run(kSim, {});
 }
 
-HarnessResult fly_first_light(SimHarness& h) { return fly_first_light(h, {}, 300); }
+HarnessResult fly_first_light(SimHarness& h) { return fly_first_light(h, Pilot::none, 300); }
 
 TEST(DemoMission, FirstLightWaitsOnTheRunwayForItsPilot) {
   SimHarness h;
@@ -96,17 +100,17 @@ TEST(DemoMission, FirstLightWaitsOnTheRunwayForItsPilot) {
 
 TEST(DemoMission, TwoRunsLeaveIdenticalResults) {
   SimHarness first, second;
-  const HarnessResult a = fly_first_light(first, kSortie, 1400);
-  const HarnessResult b = fly_first_light(second, kSortie, 1400);
+  const HarnessResult a = fly_first_light(first, Pilot::demo, 1400);
+  const HarnessResult b = fly_first_light(second, Pilot::demo, 1400);
   EXPECT_EQ(a.exit_status, b.exit_status);
   EXPECT_EQ(a.frames.size(), b.frames.size());
   EXPECT_EQ(read_section(first.directory() / "local.reg", "Sim Data"),
             read_section(second.directory() / "local.reg", "Sim Data"));
 }
 
-TEST(DemoMission, ScriptedPilotFliesTheSortieToAWin) {
+TEST(DemoMission, TheDemoPilotFliesTheSortieToAWin) {
   SimHarness h;
-  const HarnessResult r = fly_first_light(h, kSortie, 1400);
+  const HarnessResult r = fly_first_light(h, Pilot::demo, 1400);
   EXPECT_EQ(r.exit_status, 1) << r.standard_error;
   EXPECT_TRUE(r.boxes.empty()) << r.standard_error;
   EXPECT_EQ(r.frames.size(), 1302u) << "the end menu's Enter ends the mission";
@@ -128,7 +132,7 @@ TEST(DemoMission, ScriptedPilotFliesTheSortieToAWin) {
 // there in fewer frames).
 TEST(DemoMission, ACrashOrTheClockLosesTheSortie) {
   SimHarness crashed;
-  const HarnessResult c = fly_first_light(crashed, kDive, 700);
+  const HarnessResult c = fly_first_light(crashed, Pilot::dive, 700);
   EXPECT_EQ(c.exit_status, 1) << c.standard_error;
   EXPECT_LT(c.frames.size(), 450u) << "the crash countdown ends the flight";
   const Section crash = read_section(crashed.directory() / "local.reg", "Sim Data");
@@ -138,7 +142,7 @@ TEST(DemoMission, ACrashOrTheClockLosesTheSortie) {
 
   SimHarness late;
   late.ticks_per_frame(240);
-  const HarnessResult t = fly_first_light(late, {}, 2600);
+  const HarnessResult t = fly_first_light(late, Pilot::none, 2600);
   EXPECT_EQ(t.exit_status, 1) << t.standard_error;
   EXPECT_LT(t.flights.size(), 2400u) << "the end menu opens when both objectives have failed";
   const Section timed_out = read_section(late.directory() / "local.reg", "Sim Data");
@@ -150,7 +154,7 @@ TEST(DemoMission, ACrashOrTheClockLosesTheSortie) {
 TEST(DemoMission, CampaignMissionWritesTheWonResult) {
   SimHarness h;
   make_demo(h);  // its launch block: campaign 1, mission 0, threat 1
-  for (const char* line : kSortie) h.script(line);
+  for (const std::string& line : demo_pilot(h)) h.script(line);
   h.limit_frames(1400);
   const HarnessResult r = h.run(kSim, {});
   EXPECT_EQ(r.exit_status, 1) << r.standard_error;

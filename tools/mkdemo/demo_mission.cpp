@@ -11,6 +11,7 @@
 #include "volstrm.h"
 #include "world_writer.h"
 
+#include <fstream>
 #include <system_error>
 
 namespace {
@@ -257,4 +258,23 @@ DEMO_WRITER(700, "mission") {
   return write_entry_volume(dir / "shapes.vol", {"box.hk2", "box.hml"}, why) &&
          write_if_missing(cmp / "lowted.vol", why) && write_if_missing(cmp / "ted.vol", why) &&
          write_if_missing(dir / "cmp1.vol", why) && write_if_missing(dir / "sim.vol", why);
+}
+
+// A scripted pilot for the first mission in the headless backend's input
+// script form: full throttle, rotate and climb out north; past the
+// checkpoint a bank and a pull turn it round and a bank the other way
+// levels it; back over the field the end menu opens and Enter ends the
+// mission. A headless run.sh flies it; a test checks that it still wins.
+DEMO_WRITER(710, "pilot") {
+  static const char* const kLines[] = {
+      "2 key 9 down",       "3 key 9 up",       "80 key DOWN down",  "110 key DOWN up",
+      "600 key RIGHT down", "625 key RIGHT up", "630 key DOWN down", "680 key DOWN up",
+      "682 key LEFT down",  "707 key LEFT up",  "1300 key ENTER down", "1301 key ENTER up",
+  };
+  const fs::path path = dir / "pilot.script";
+  std::ofstream out(path, std::ios::trunc);
+  for (const char* line : kLines) out << line << '\n';
+  out.close();
+  if (!out) why = "cannot write " + path.string();
+  return static_cast<bool>(out);
 }
