@@ -54,6 +54,10 @@ if [ "$IRONVALE_BACKEND" = headless ]; then
   export IRONVALE_START=${IRONVALE_START:-record}
 fi
 echo "run: $program in $demo ($IRONVALE_BACKEND)"
+if [ "$IRONVALE_BACKEND" = sdl ]; then
+  echo "run: nothing of the flight is drawn yet: the window stays black while the mission runs."
+  echo "run: fly it by keys: 9 full throttle, Down arrow pulls up, arrows bank; Q then Enter ends it."
+fi
 
 # The simulator's standard error is shown as it comes and kept, for the
 # boxes it wrote ("BOX caption | text | answer").

@@ -129,26 +129,27 @@ TEST(DemoMission, TheDemoPilotFliesTheSortieToAWin) {
 
 // Two ways to lose: a crash ends the mission by itself; the time limit runs
 // out with the player never leaving the runway (a coarse clock step gets
-// there in fewer frames).
+// there in fewer frames) and the end menu opens on the failed objectives.
 TEST(DemoMission, ACrashOrTheClockLosesTheSortie) {
-  SimHarness crashed;
-  const HarnessResult c = fly_first_light(crashed, Pilot::dive, 700);
-  EXPECT_EQ(c.exit_status, 1) << c.standard_error;
-  EXPECT_LT(c.frames.size(), 450u) << "the crash countdown ends the flight";
-  const Section crash = read_section(crashed.directory() / "local.reg", "Sim Data");
-  EXPECT_EQ(crash.at("Status"), "2");
-  EXPECT_EQ(crash.at("Result"), "0");
-  EXPECT_EQ(crash.at("Score"), "0");
-
-  SimHarness late;
-  late.ticks_per_frame(240);
-  const HarnessResult t = fly_first_light(late, Pilot::none, 2600);
-  EXPECT_EQ(t.exit_status, 1) << t.standard_error;
-  EXPECT_LT(t.flights.size(), 2400u) << "the end menu opens when both objectives have failed";
-  const Section timed_out = read_section(late.directory() / "local.reg", "Sim Data");
-  EXPECT_EQ(timed_out.at("Status"), "0");
-  EXPECT_EQ(timed_out.at("Result"), "0");
-  EXPECT_EQ(timed_out.at("Score"), "0");
+  struct Loss {
+    const char* how;
+    Pilot pilot;
+    std::int64_t ticks, frames;
+    std::size_t flown_below;  // frames of flight before the mission stopped it
+    const char* status;
+  };
+  for (const Loss& loss : {Loss{"crash", Pilot::dive, 60, 700, 450, "2"}, Loss{"clock", Pilot::none, 240, 2600, 2400, "0"}}) {
+    SCOPED_TRACE(loss.how);
+    SimHarness h;
+    h.ticks_per_frame(loss.ticks);
+    const HarnessResult r = fly_first_light(h, loss.pilot, loss.frames);
+    EXPECT_EQ(r.exit_status, 1) << r.standard_error;
+    EXPECT_LT(r.flights.size(), loss.flown_below);
+    const Section result = read_section(h.directory() / "local.reg", "Sim Data");
+    EXPECT_EQ(result.at("Status"), loss.status);
+    EXPECT_EQ(result.at("Result"), "0");
+    EXPECT_EQ(result.at("Score"), "0");
+  }
 }
 
 TEST(DemoMission, CampaignMissionWritesTheWonResult) {

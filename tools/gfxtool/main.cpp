@@ -83,6 +83,17 @@ std::string range_text(std::string_view what, std::int32_t low, std::int32_t hig
   return std::string(what) + " takes a number from " + std::to_string(low) + " to " + std::to_string(high);
 }
 
+// A one-value number option inside low..high into `into` (left as it is when
+// the option is absent); false with why when it is given but bad.
+bool take_number(const tool::Args& a, std::string_view option, std::int32_t low, std::int32_t high,
+                 std::int32_t& into, std::string& why) {
+  if (!a.has(option)) return true;
+  const auto v = number_in(a, option, 0, low, high);
+  if (!v) why = range_text(option, low, high);
+  into = v.value_or(into);
+  return v.has_value();
+}
+
 // One colour a line, RRGGBB; blank lines and "#" lines are skipped.
 bool read_colours(const std::string& path, std::vector<std::uint32_t>& out, std::string& why) {
   Bytes bytes;
@@ -112,22 +123,15 @@ bool read_colours(const std::string& path, std::vector<std::uint32_t>& out, std:
 int make_palette(const tool::Args& a) {
   if (a.positional.size() != 1) return misuse("palette takes one output file");
   gfxmake::PaletteSpec spec = gfxmake::demo_palette_spec();
+  std::string why;
   if (const auto file = a.value("--colours")) {
     spec.colours.clear();
-    std::string why;
     if (!read_colours(*file, spec.colours, why)) return fail(why);
     spec.translucentCount = 0;
   }
-  if (a.has("--shade-bits")) {
-    const auto s = number_in(a, "--shade-bits", 0, 0, 12);
-    if (!s) return misuse(range_text("--shade-bits", 0, 12));
-    spec.shadeBits = *s;
-  }
-  if (a.has("--haze-bits")) {
-    const auto h = number_in(a, "--haze-bits", 0, 0, 12);
-    if (!h) return misuse(range_text("--haze-bits", 0, 12));
-    spec.hazeBits = *h;
-  }
+  if (!take_number(a, "--shade-bits", 0, 12, spec.shadeBits, why) ||
+      !take_number(a, "--haze-bits", 0, 12, spec.hazeBits, why))
+    return misuse(why);
   if (spec.shadeBits + spec.hazeBits > 12) return misuse("--shade-bits and --haze-bits add up to at most 12");
   if (a.has("--translucent")) {
     const auto first = number_in(a, "--translucent", 0, 0, 255);
@@ -206,21 +210,12 @@ int make_array(const tool::Args& a) {
 int make_font(const tool::Args& a) {
   if (a.positional.size() != 1) return misuse("font takes one output file");
   gfxmake::FontSpec spec;
-  if (a.has("--scale")) {
-    const auto s = number_in(a, "--scale", 0, 1, 16);
-    if (!s) return misuse(range_text("--scale", 1, 16));
-    spec.scale = *s;
-  }
-  if (a.has("--ink")) {
-    const auto c = number_in(a, "--ink", 0, 0, 255);
-    if (!c) return misuse(range_text("--ink", 0, 255));
-    spec.ink = static_cast<std::uint8_t>(*c);
-  }
-  if (a.has("--spacing")) {
-    const auto s = number_in(a, "--spacing", 0, 0, 64);
-    if (!s) return misuse(range_text("--spacing", 0, 64));
-    spec.spacing = *s;
-  }
+  std::int32_t ink = spec.ink;
+  std::string why;
+  if (!take_number(a, "--scale", 1, 16, spec.scale, why) || !take_number(a, "--ink", 0, 255, ink, why) ||
+      !take_number(a, "--spacing", 0, 64, spec.spacing, why))
+    return misuse(why);
+  spec.ink = static_cast<std::uint8_t>(ink);
   spec.bold = a.has("--bold");
   const auto font = gfxmake::make_font(spec);
   if (!font) return fail("cannot make the font");
@@ -347,14 +342,8 @@ int export_file(const tool::Args& a) {
   return fail("not a palette, bitmap, bitmap array or font: " + in);
 }
 
-struct Command {
-  std::string_view name;
-  int (*run)(const tool::Args&);
-  std::vector<tool::OptionSpec> options;
-};
-
-const std::vector<Command>& commands() {
-  static const std::vector<Command> table = {
+const std::vector<tool::Command>& commands() {
+  static const std::vector<tool::Command> table = {
       {"palette",
        make_palette,
        {{"--riff", 0}, {"--colours", 1}, {"--shade-bits", 1}, {"--haze-bits", 1}, {"--translucent", 3}}},
@@ -368,16 +357,4 @@ const std::vector<Command>& commands() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (tool::wants_help(argc, argv)) return tool::help(kUsage);
-  if (argc < 2) return misuse("");
-  const std::string_view name = argv[1];
-  for (const Command& command : commands()) {
-    if (command.name != name) continue;
-    tool::Args args;
-    std::string why;
-    if (!tool::parse_args(argc, argv, 2, command.options, args, why)) return misuse(why);
-    return command.run(args);
-  }
-  return misuse("unknown command " + std::string(name));
-}
+int main(int argc, char** argv) { return tool::run_command(argc, argv, kTool, kUsage, commands()); }

@@ -90,6 +90,21 @@ int fail(std::string_view tool, std::string_view why) {
   return kExitFailure;
 }
 
+int run_command(int argc, char** argv, std::string_view tool, std::string_view usage,
+                const std::vector<Command>& commands) {
+  if (wants_help(argc, argv)) return help(usage);
+  if (argc < 2) return misuse(tool, "", usage);
+  const std::string_view name = argv[1];
+  for (const Command& command : commands) {
+    if (command.name != name) continue;
+    Args args;
+    std::string why;
+    if (!parse_args(argc, argv, 2, command.options, args, why)) return misuse(tool, why, usage);
+    return command.run(args);
+  }
+  return misuse(tool, "unknown command " + std::string(name), usage);
+}
+
 bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::string& why) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {

@@ -48,6 +48,18 @@ int misuse(std::string_view tool, std::string_view why, std::string_view usage);
 // "<tool>: <why>" on standard error; 1.
 int fail(std::string_view tool, std::string_view why);
 
+// One command of a tool with several ("voltool list ...") and its options.
+struct Command {
+  std::string_view name;
+  int (*run)(const Args&);
+  std::vector<OptionSpec> options;
+};
+
+// The whole command line of a tool with commands: help, the command's
+// arguments, misuse; the command's exit code.
+int run_command(int argc, char** argv, std::string_view tool, std::string_view usage,
+                const std::vector<Command>& commands);
+
 // Reads a whole regular file; false with "cannot read PATH: reason".
 bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::string& why);
 // Writes a whole file; false with "cannot write PATH: reason".

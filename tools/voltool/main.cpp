@@ -255,14 +255,8 @@ int cmd_decode(const tool::Args& a) {
   return tool::write_file(a.positional[2], out, why) ? 0 : fail(why);
 }
 
-struct Command {
-  std::string_view name;
-  int (*run)(const tool::Args&);
-  std::vector<tool::OptionSpec> options;
-};
-
-const std::vector<Command>& commands() {
-  static const std::vector<Command> table = {
+const std::vector<tool::Command>& commands() {
+  static const std::vector<tool::Command> table = {
       {"create", cmd_create, {{"--slots", 1}, {"--strings", 1}, {"--force", 0}}},
       {"add", cmd_add, {{"--name", 1}, {"--id", 1}, {"--coding", 1}}},
       {"remove", cmd_remove, {{"--id", 1}}},
@@ -276,16 +270,4 @@ const std::vector<Command>& commands() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (tool::wants_help(argc, argv)) return tool::help(kUsage);
-  if (argc < 2) return misuse("");
-  const std::string_view name = argv[1];
-  for (const Command& command : commands()) {
-    if (command.name != name) continue;
-    tool::Args args;
-    std::string why;
-    if (!tool::parse_args(argc, argv, 2, command.options, args, why)) return misuse(why);
-    return command.run(args);
-  }
-  return misuse("unknown command " + std::string(name));
-}
+int main(int argc, char** argv) { return tool::run_command(argc, argv, kTool, kUsage, commands()); }
