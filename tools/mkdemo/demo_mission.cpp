@@ -73,10 +73,10 @@ Scenario mission_base() {
   s.objects.push_back(player);
   s.objects.push_back(unit(25, 30000, 8000, 0));  // 2, 3: T-72 patrol
   s.objects.push_back(unit(26, 30400, 8000, 0));
-  s.objects.push_back(unit(10, 4000, 2000, 1));   // 4: our supply truck
+  s.objects.push_back(unit(10, -60000, 2000, 1));  // 4: our supply truck, driving east into the guns' reach
   s.objects.push_back(unit(58, 32000, 9000));     // 5: bunker
   s.route_points = {IntPoint3(0, 0, 0), IntPoint3(20000, 6000, 0), IntPoint3(30000, 8000, 0),
-                    IntPoint3(26000, 4000, 0), IntPoint3(4000, 2000, 0), IntPoint3(9000, 2000, 0)};
+                    IntPoint3(26000, 4000, 0), IntPoint3(-60000, 2000, 0), IntPoint3(9000, 2000, 0)};
   s.route_point_list = {2, 3, 4, 5};
   s.route_target_list = {4};
   s.routes = {RouteRecord{0, 0x20, 2, 1, 0, 0}, RouteRecord{0, 0x40, 2, 0, 0, 2}};
@@ -192,7 +192,7 @@ Scenario mission_cold_wind() {
   const std::uint16_t bunker_shown = add_target(s, 1, 5, "BUNKER");
   const std::uint16_t briefing = scenario_add_message(s, "Strike the bunker. Keep it low.");
   const std::uint16_t deadline =
-      add_time_limit(s, kColdWindTime, {action::message(briefing), action::show_target(bunker_shown)});
+      add_time_limit(s, kColdWindTime, {action::message(briefing), action::show_target(bunker_shown), action::activate(4)});
   const std::uint16_t convoy_lost = scenario_add_goal(s, goal::destroyed(4));
   add_sortie(s, {scenario_add_goal(s, goal::objects_near(5, 1, kOverflyRange)), deadline, convoy_lost,
                  "The bunker is hit.", "The strike came too late.", "Bunker hit. Get out of there.", 1500, 1500});
