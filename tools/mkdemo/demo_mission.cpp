@@ -184,9 +184,10 @@ Scenario mission_ridge_line() {
 }
 
 // Mission 2: a strike on the bunker behind the guns and the missile site,
-// while enemy tanks drive at our convoy: losing the convoy before the
-// return loses the mission. Once the player's weapons fly, the strike leg
-// becomes destroying the bunker (goal::destroyed).
+// while our convoy drives east into the guns' reach (it gets there after
+// about 2700 nominal frames): losing it before the return loses the
+// mission. Once the player's weapons fly, the strike leg becomes destroying
+// the bunker (goal::destroyed) and silencing the guns saves the convoy.
 Scenario mission_cold_wind() {
   Scenario s = mission_base();
   const std::uint16_t bunker_shown = add_target(s, 1, 5, "BUNKER");
