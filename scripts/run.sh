@@ -43,14 +43,18 @@ cd "$demo"
 program=./q17shell
 [ -x "$program" ] || program=./q17sim
 if [ "$IRONVALE_BACKEND" = headless ]; then
-  # Nobody sits at a headless run: the demo's scripted pilot flies the first
-  # mission on the fixed clock (take off, the checkpoint, back over the field,
-  # Enter in the end menu); the frame limit stops a run that goes wrong.
-  if [ -z "${IRONVALE_INPUT_SCRIPT:-}" ]; then
-    export IRONVALE_INPUT_SCRIPT=pilot.script
-    echo "run: headless: the demo's scripted pilot flies the first mission ($demo/pilot.script)"
+  # Nobody sits at a headless run: the demo's scripted pilot of the mission
+  # (-S<n>, else 0) flies it on the fixed clock to the end menu's Enter; the
+  # frame limit stops a run that goes wrong.
+  mission=0
+  for word in "$@"; do
+    case $word in -S[0-9]*) mission=${word#-S} ;; esac
+  done
+  if [ -z "${IRONVALE_INPUT_SCRIPT:-}" ] && [ -f "pilot$mission.script" ]; then
+    export IRONVALE_INPUT_SCRIPT="pilot$mission.script"
+    echo "run: headless: the demo's scripted pilot flies mission $mission ($demo/pilot$mission.script)"
   fi
-  export Q17_FRAMES=${Q17_FRAMES:-2000} Q17_TICKS_PER_FRAME=${Q17_TICKS_PER_FRAME:-60}
+  export Q17_FRAMES=${Q17_FRAMES:-3000} Q17_TICKS_PER_FRAME=${Q17_TICKS_PER_FRAME:-60}
   export IRONVALE_START=${IRONVALE_START:-record}
 fi
 echo "run: $program in $demo ($IRONVALE_BACKEND)"

@@ -59,9 +59,9 @@ constexpr std::int32_t kWheelHeight = 154;
 const std::vector<std::string> kDive = {"2 key 9 down",    "3 key 9 up",      "80 key DOWN down",
                                        "110 key DOWN up", "300 key UP down", "400 key UP up"};
 
-// The demo's own scripted pilot of the first mission.
-std::vector<std::string> demo_pilot(const SimHarness& h) {
-  std::ifstream in(h.directory() / "pilot.script");
+// The demo's own scripted pilot of a mission.
+std::vector<std::string> demo_pilot(const SimHarness& h, int mission = 0) {
+  std::ifstream in(h.directory() / ("pilot" + std::to_string(mission) + ".script"));
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
@@ -152,35 +152,26 @@ TEST(DemoMission, ACrashOrTheClockLosesTheSortie) {
   }
 }
 
-// The other two missions under pilots of their own, in the demo's campaign
+// The other two missions under the demo's pilots, in the demo's campaign
 // play at threat 1 (500 points off). Mission 2's convoy drives into the
 // guns' reach: a pilot who strikes but does not come home loses it.
 TEST(DemoMission, TheLaterMissionsCanBeWonAndLost) {
-  const std::vector<std::string> ridge_line = {"520 key RIGHT down", "545 key RIGHT up", "550 key DOWN down",
-                                               "606 key DOWN up",    "608 key LEFT down", "633 key LEFT up"};
-  std::vector<std::string> strike = {"2 key 9 down",       "3 key 9 up",        "80 key DOWN down",
-                                     "110 key DOWN up",    "200 key UP down",   "205 key UP up",
-                                     "250 key RIGHT down", "275 key RIGHT up",  "280 key DOWN down",
-                                     "303 key DOWN up",    "305 key LEFT down", "330 key LEFT up",
-                                     "340 key UP down",    "346 key UP up"};
-  std::vector<std::string> strike_and_home = strike;
-  for (const char* line : {"1080 key RIGHT down", "1105 key RIGHT up", "1110 key DOWN down", "1156 key DOWN up",
-                           "1158 key LEFT down", "1183 key LEFT up"})
-    strike_and_home.emplace_back(line);
   struct Flight {
-    const char* mission;
-    const std::vector<std::string>& pilot;
+    int mission;
+    std::size_t strike_only;  // fly only this many lines of the pilot (0: all)
     const char* score;
     const char* result;
   };
-  for (const Flight& f : {Flight{"-S1", ridge_line, "1000", "3"}, Flight{"-S2", strike_and_home, "2500", "3"},
-                          Flight{"-S2", strike, "1000", "0"}}) {
-    SCOPED_TRACE(std::string(f.mission) + " " + f.pilot.back());
+  for (const Flight& f : {Flight{1, 0, "1000", "3"}, Flight{2, 0, "2500", "3"}, Flight{2, 14, "1000", "0"}}) {
+    SCOPED_TRACE("mission " + std::to_string(f.mission) + " lines " + std::to_string(f.strike_only));
     SimHarness h;
     make_demo(h);
-    for (const std::string& line : f.pilot) h.script(line);
+    std::vector<std::string> pilot = demo_pilot(h, f.mission);
+    ASSERT_FALSE(pilot.empty());
+    if (f.strike_only != 0) pilot.resize(f.strike_only);
+    for (const std::string& line : pilot) h.script(line);
     h.limit_frames(3000);
-    const HarnessResult r = h.run(kSim, {"-C1", f.mission});
+    const HarnessResult r = h.run(kSim, {"-C1", "-S" + std::to_string(f.mission)});
     EXPECT_EQ(r.exit_status, 1) << r.standard_error;
     EXPECT_LT(r.flights.size(), 3000u) << "the objectives are decided before the frame limit";
     const Section result = read_section(h.directory() / "local.reg", "Sim Data");

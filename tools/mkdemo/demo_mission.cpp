@@ -261,21 +261,36 @@ DEMO_WRITER(700, "mission") {
          write_if_missing(dir / "cmp1.vol", why) && write_if_missing(dir / "sim.vol", why);
 }
 
-// A scripted pilot for the first mission in the headless backend's input
-// script form: full throttle, rotate and climb out north; past the
-// checkpoint a bank and a pull turn it round and a bank the other way
-// levels it; back over the field the end menu opens and Enter ends the
-// mission. A headless run.sh flies it; a test checks that it still wins.
-DEMO_WRITER(710, "pilot") {
-  static const char* const kLines[] = {
-      "2 key 9 down",       "3 key 9 up",       "80 key DOWN down",  "110 key DOWN up",
-      "600 key RIGHT down", "625 key RIGHT up", "630 key DOWN down", "680 key DOWN up",
-      "682 key LEFT down",  "707 key LEFT up",  "1300 key ENTER down", "1301 key ENTER up",
+// A scripted pilot for each mission, in the headless backend's input script
+// form ("pilot<mission>.script"); a headless run.sh flies them and the
+// end-to-end tests check that each still wins. Mission 0: full throttle,
+// rotate and climb out north; past the checkpoint a bank and a pull turn it
+// round and a bank the other way levels it; back over the field the end
+// menu opens and Enter ends the mission. Mission 1 turns for home once the
+// patrol is found; mission 2 levels off low, turns east for the bunker, and
+// turns for home after it.
+DEMO_WRITER(710, "pilots") {
+  static const std::vector<std::string> kPilots[] = {
+      {"2 key 9 down", "3 key 9 up", "80 key DOWN down", "110 key DOWN up", "600 key RIGHT down", "625 key RIGHT up",
+       "630 key DOWN down", "680 key DOWN up", "682 key LEFT down", "707 key LEFT up", "1300 key ENTER down",
+       "1301 key ENTER up"},
+      {"520 key RIGHT down", "545 key RIGHT up", "550 key DOWN down", "606 key DOWN up", "608 key LEFT down",
+       "633 key LEFT up", "1500 key ENTER down", "1501 key ENTER up"},
+      {"2 key 9 down", "3 key 9 up", "80 key DOWN down", "110 key DOWN up", "200 key UP down", "205 key UP up",
+       "250 key RIGHT down", "275 key RIGHT up", "280 key DOWN down", "303 key DOWN up", "305 key LEFT down",
+       "330 key LEFT up", "340 key UP down", "346 key UP up", "1080 key RIGHT down", "1105 key RIGHT up",
+       "1110 key DOWN down", "1156 key DOWN up", "1158 key LEFT down", "1183 key LEFT up", "2300 key ENTER down",
+       "2301 key ENTER up"},
   };
-  const fs::path path = dir / "pilot.script";
-  std::ofstream out(path, std::ios::trunc);
-  for (const char* line : kLines) out << line << '\n';
-  out.close();
-  if (!out) why = "cannot write " + path.string();
-  return static_cast<bool>(out);
+  for (std::size_t m = 0; m < std::size(kPilots); ++m) {
+    const fs::path path = dir / ("pilot" + std::to_string(m) + ".script");
+    std::ofstream out(path, std::ios::trunc);
+    for (const std::string& line : kPilots[m]) out << line << '\n';
+    out.close();
+    if (!out) {
+      why = "cannot write " + path.string();
+      return false;
+    }
+  }
+  return true;
 }
