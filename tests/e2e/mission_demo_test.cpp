@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -52,47 +53,144 @@ SimRequest single_mission() {
 
 void remove_scenario(const SimHarness& h) { std::filesystem::remove(h.directory() / "cmp1" / "s0.sss"); }
 
-HarnessResult fly_first_light(SimHarness& h) {
+constexpr std::int32_t kWheelHeight = 154;
+
+// Climb out, then push the nose down into the ground.
+const std::vector<std::string> kDive = {"2 key 9 down",    "3 key 9 up",      "80 key DOWN down",
+                                       "110 key DOWN up", "300 key UP down", "400 key UP up"};
+
+// The demo's own scripted pilot of a mission.
+std::vector<std::string> demo_pilot(const SimHarness& h, int mission = 0) {
+  std::ifstream in(h.directory() / ("pilot" + std::to_string(mission) + ".script"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+enum class Pilot { none, demo, dive };
+
+HarnessResult fly_first_light(SimHarness& h, Pilot pilot, std::int64_t frames) {
   make_demo(h);
   h.write_launch_block(single_mission());
-  h.limit_frames(300);
+  const std::vector<std::string> lines = pilot == Pilot::demo ? demo_pilot(h)
+                                         : pilot == Pilot::dive ? kDive
+                                                                : std::vector<std::string>{};
+  for (const std::string& line : lines) h.script(line);
+  h.limit_frames(frames);
   return h.run(kSim, {});
 }
 
-TEST(DemoMission, FirstLightRunsToItsResultsAndStartsTheFrontEnd) {
+HarnessResult fly_first_light(SimHarness& h) { return fly_first_light(h, Pilot::none, 300); }
+
+TEST(DemoMission, FirstLightWaitsOnTheRunwayForItsPilot) {
   SimHarness h;
   const HarnessResult r = fly_first_light(h);
   EXPECT_EQ(r.exit_status, 1) << r.standard_error;
   EXPECT_TRUE(r.boxes.empty()) << r.standard_error;
   EXPECT_EQ(r.starts, std::vector<std::string>{"q17shell.exe"});
-  EXPECT_EQ(r.frames.size(), 300u);
+  ASSERT_EQ(r.flights.size(), 300u) << "the mission must not end by itself";
+  EXPECT_EQ(r.flights.back().z, kWheelHeight);
+  EXPECT_EQ(r.flights.back().speed, 0);
   const Section result = read_section(h.directory() / "local.reg", "Sim Data");
-  // Both objectives held (300 + 200 points), nothing destroyed, a single mission won.
-  EXPECT_EQ(result.at("Score"), "500");
+  EXPECT_EQ(result.at("Score"), "0");  // nothing done yet
   EXPECT_EQ(result.at("Status"), "0");
-  EXPECT_EQ(result.at("Result"), "2");
+  EXPECT_EQ(result.at("Result"), "0");
   EXPECT_EQ(result.at("Kills0"), "0");
 }
 
 TEST(DemoMission, TwoRunsLeaveIdenticalResults) {
   SimHarness first, second;
-  const HarnessResult a = fly_first_light(first);
-  const HarnessResult b = fly_first_light(second);
+  const HarnessResult a = fly_first_light(first, Pilot::demo, 1400);
+  const HarnessResult b = fly_first_light(second, Pilot::demo, 1400);
   EXPECT_EQ(a.exit_status, b.exit_status);
   EXPECT_EQ(a.frames.size(), b.frames.size());
   EXPECT_EQ(read_section(first.directory() / "local.reg", "Sim Data"),
             read_section(second.directory() / "local.reg", "Sim Data"));
 }
 
+TEST(DemoMission, TheDemoPilotFliesTheSortieToAWin) {
+  SimHarness h;
+  const HarnessResult r = fly_first_light(h, Pilot::demo, 1400);
+  EXPECT_EQ(r.exit_status, 1) << r.standard_error;
+  EXPECT_TRUE(r.boxes.empty()) << r.standard_error;
+  EXPECT_EQ(r.frames.size(), 1302u) << "the end menu's Enter ends the mission";
+  ASSERT_FALSE(r.flights.empty());
+  const auto highest = std::max_element(r.flights.begin(), r.flights.end(),
+                                        [](const HarnessFlight& a, const HarnessFlight& b) { return a.y < b.y; });
+  EXPECT_GT(highest->y - r.flights.front().y, 17500) << "the checkpoint lies 20000 north";
+  EXPECT_LT(std::abs(r.flights.back().y - r.flights.front().y), 3000) << "back over the field";
+  const Section result = read_section(h.directory() / "local.reg", "Sim Data");
+  EXPECT_EQ(result.at("Score"), "1500");  // checkpoint 500 + return 1000 at threat 2
+  EXPECT_EQ(result.at("Status"), "0");
+  EXPECT_EQ(result.at("Result"), "2");  // a single mission won
+  const Section pilot = read_section(h.directory() / "local.reg", "Pilots\\Demo Pilot");
+  EXPECT_EQ(pilot.at("Data0"), "257");  // both final goals of mission 0 met
+}
+
+// Two ways to lose: a crash ends the mission by itself; the time limit runs
+// out with the player never leaving the runway (a coarse clock step gets
+// there in fewer frames) and the end menu opens on the failed objectives.
+TEST(DemoMission, ACrashOrTheClockLosesTheSortie) {
+  struct Loss {
+    const char* how;
+    Pilot pilot;
+    std::int64_t ticks, frames;
+    std::size_t flown_below;  // frames of flight before the mission stopped it
+    const char* status;
+  };
+  for (const Loss& loss : {Loss{"crash", Pilot::dive, 60, 700, 450, "2"}, Loss{"clock", Pilot::none, 240, 2600, 2400, "0"}}) {
+    SCOPED_TRACE(loss.how);
+    SimHarness h;
+    h.ticks_per_frame(loss.ticks);
+    const HarnessResult r = fly_first_light(h, loss.pilot, loss.frames);
+    EXPECT_EQ(r.exit_status, 1) << r.standard_error;
+    EXPECT_LT(r.flights.size(), loss.flown_below);
+    const Section result = read_section(h.directory() / "local.reg", "Sim Data");
+    EXPECT_EQ(result.at("Status"), loss.status);
+    EXPECT_EQ(result.at("Result"), "0");
+    EXPECT_EQ(result.at("Score"), "0");
+  }
+}
+
+// The other two missions under the demo's pilots, in the demo's campaign
+// play at threat 1 (500 points off). Mission 2's convoy drives into the
+// guns' reach: a pilot who strikes but does not come home loses it.
+TEST(DemoMission, TheLaterMissionsCanBeWonAndLost) {
+  struct Flight {
+    int mission;
+    std::size_t strike_only;  // fly only this many lines of the pilot (0: all)
+    const char* score;
+    const char* result;
+  };
+  for (const Flight& f : {Flight{1, 0, "1000", "3"}, Flight{2, 0, "2500", "3"}, Flight{2, 14, "1000", "0"}}) {
+    SCOPED_TRACE("mission " + std::to_string(f.mission) + " lines " + std::to_string(f.strike_only));
+    SimHarness h;
+    make_demo(h);
+    std::vector<std::string> pilot = demo_pilot(h, f.mission);
+    ASSERT_FALSE(pilot.empty());
+    if (f.strike_only != 0) pilot.resize(f.strike_only);
+    for (const std::string& line : pilot) h.script(line);
+    h.limit_frames(3000);
+    const HarnessResult r = h.run(kSim, {"-C1", "-S" + std::to_string(f.mission)});
+    EXPECT_EQ(r.exit_status, 1) << r.standard_error;
+    EXPECT_LT(r.flights.size(), 3000u) << "the objectives are decided before the frame limit";
+    const Section result = read_section(h.directory() / "local.reg", "Sim Data");
+    EXPECT_EQ(result.at("Score"), f.score);
+    EXPECT_EQ(result.at("Result"), f.result);
+    EXPECT_EQ(result.at("Status"), "0");
+  }
+}
+
 TEST(DemoMission, CampaignMissionWritesTheWonResult) {
   SimHarness h;
   make_demo(h);  // its launch block: campaign 1, mission 0, threat 1
-  h.limit_frames(300);
+  for (const std::string& line : demo_pilot(h)) h.script(line);
+  h.limit_frames(1400);
   const HarnessResult r = h.run(kSim, {});
   EXPECT_EQ(r.exit_status, 1) << r.standard_error;
   const Section result = read_section(h.directory() / "local.reg", "Sim Data");
   EXPECT_EQ(result.at("Result"), "3");
-  EXPECT_EQ(result.at("Score"), "0");  // 500 points less the threat-1 step of 500
+  EXPECT_EQ(result.at("Score"), "1000");  // 1500 points less the threat-1 step of 500
 }
 
 // Full throttle, then Q opens the end menu (the goals are still open) and
@@ -117,9 +215,9 @@ TEST(DemoMission, EndMenuKeysEndTheMissionWithItsResults) {
   EXPECT_EQ(r.flights.back().throttle, 256);
   EXPECT_GT(r.flights.back().y, r.flights.front().y);  // rolling down the runway
   const Section result = read_section(h.directory() / "local.reg", "Sim Data");
-  // The airfield is held by then (300 points), the convoy not yet through.
-  EXPECT_EQ(result.at("Score"), "300");
-  EXPECT_EQ(result.at("Result"), "0");  // not won
+  // Nothing is done yet: no points, not won, not crashed.
+  EXPECT_EQ(result.at("Score"), "0");
+  EXPECT_EQ(result.at("Result"), "0");
   EXPECT_EQ(result.at("Status"), "0");
 }
 

@@ -142,6 +142,31 @@ TEST_F(VoltoolTest, BareCodingsMatchTheEntryBytes) {
   EXPECT_NE(run("decode lzh " + quoted(file("coded.bin")) + " " + quoted(file("x"))), 0);  // no length
 }
 
+TEST_F(VoltoolTest, CreateKeepsAnExistingFileUnlessForced) {
+  const fs::path vol = file("keep.vol");
+  writeFile(vol, sample(100));
+  EXPECT_NE(run("create " + quoted(vol)), 0);
+  EXPECT_EQ(readFile(vol), sample(100));
+  ASSERT_EQ(run("create " + quoted(vol) + " --force"), 0);
+  VolumeRStream volume;
+  EXPECT_TRUE(volume.openVolume(vol.string()));
+}
+
+// encode says the size the decoder needs; RLE data decode whole without it.
+TEST_F(VoltoolTest, EncodeTellsTheSizeDecodeNeeds) {
+  writeFile(file("in.dat"), sample(3000));
+  std::string said;
+  ASSERT_EQ(run("encode lzh " + quoted(file("in.dat")) + " " + quoted(file("coded.bin")), &said), 0);
+  const std::string coded = std::to_string(fs::file_size(file("coded.bin")));
+  EXPECT_EQ(said, "coded 3000 bytes into " + coded + " (decode with --size 3000)\n");
+  ASSERT_EQ(run("encode rle " + quoted(file("in.dat")) + " " + quoted(file("coded.rle"))), 0);
+  ASSERT_EQ(run("decode rle " + quoted(file("coded.rle")) + " " + quoted(file("out.dat"))), 0);
+  EXPECT_EQ(readFile(file("out.dat")), sample(3000));
+  // Asking more than the records hold is refused, not padded.
+  EXPECT_NE(run("decode rle " + quoted(file("coded.rle")) + " " + quoted(file("more.dat")) + " --size 3001"), 0);
+  EXPECT_FALSE(fs::exists(file("more.dat")));
+}
+
 TEST_F(VoltoolTest, ListsTheGeneratorsVolumes) {
   if (!fs::exists(kGenerator)) GTEST_SKIP() << "mkdemo is not built";
   const fs::path demo = dir / "demo";

@@ -4,12 +4,22 @@
 // there. "fakesim.done" appears when everything is written.
 
 #include "REG.h"
+#include "tool_cli.h"
 
 #include <array>
 #include <cstdio>
 #include <fstream>
 
-int main() {
+namespace {
+constexpr std::string_view kUsage =
+    "usage: fakesim\n"
+    "Stands in for the simulator: takes the launch block from the settings store of\n"
+    "the working directory, writes results and goal bytes, then \"fakesim.done\".\n";
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (tool::wants_help(argc, argv)) return tool::help(kUsage);
+  if (argc > 1) return tool::misuse("fakesim", "takes no arguments", kUsage);
   SimMission mission;
   StoreLoadout loadout;
   MissionChoice choice;

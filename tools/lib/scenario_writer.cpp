@@ -133,7 +133,13 @@ std::uint16_t scenario_add_goal(Scenario& s, const goal::Expr& e, std::uint8_t m
 }
 
 std::uint16_t scenario_add_trigger(Scenario& s, std::uint16_t goal, std::initializer_list<std::uint16_t> actions) {
-  s.triggers.push_back(TriggerRecord{0, static_cast<std::uint8_t>(actions.size()), goal, scenario_add_indices(s, actions)});
+  return scenario_add_trigger(s, goal, std::vector<std::uint16_t>(actions));
+}
+
+std::uint16_t scenario_add_trigger(Scenario& s, std::uint16_t goal, const std::vector<std::uint16_t>& actions) {
+  const auto first = static_cast<std::uint16_t>(s.index_list.size());
+  s.index_list.insert(s.index_list.end(), actions.begin(), actions.end());
+  s.triggers.push_back(TriggerRecord{0, static_cast<std::uint8_t>(actions.size()), goal, first});
   return static_cast<std::uint16_t>(s.triggers.size() - 1);
 }
 

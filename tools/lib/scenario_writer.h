@@ -70,3 +70,4 @@ namespace action {
 
 // Appends a trigger on goal running the actions; its index.
 std::uint16_t scenario_add_trigger(Scenario& s, std::uint16_t goal, std::initializer_list<std::uint16_t> actions);
+std::uint16_t scenario_add_trigger(Scenario& s, std::uint16_t goal, const std::vector<std::uint16_t>& actions);

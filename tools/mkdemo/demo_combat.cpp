@@ -108,7 +108,7 @@ bool read_file(const fs::path& path, std::vector<std::uint8_t>& out) {
   return true;
 }
 
-bool add_enemies_to(const fs::path& path, std::string& why) {
+bool add_enemies_to(const fs::path& path, std::int32_t mission, std::string& why) {
   std::vector<std::uint8_t> bytes;
   if (!read_file(path, bytes)) return true;  // no such mission: nothing to arm
   Scenario s;
@@ -118,7 +118,7 @@ bool add_enemies_to(const fs::path& path, std::string& why) {
     return false;
   }
   undo_world_offsets(s);
-  add_enemies(s);
+  if (mission > 0) add_enemies(s);
   return write_scenario_file(path, s, why);
 }
 
@@ -127,6 +127,6 @@ bool add_enemies_to(const fs::path& path, std::string& why) {
 DEMO_WRITER(800, "AA.DAT") {
   if (!write_aa_file(dir / "AA.DAT", demo_aa_values(), why)) return false;
   for (std::int32_t m = 0; m < 3; ++m)
-    if (!add_enemies_to(dir / "cmp1" / ("s" + std::to_string(m) + ".sss"), why)) return false;
+    if (!add_enemies_to(dir / "cmp1" / ("s" + std::to_string(m) + ".sss"), m, why)) return false;
   return true;
 }

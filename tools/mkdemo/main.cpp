@@ -1,6 +1,7 @@
 // mkdemo DIR: writes a complete working directory for the system into DIR.
 
 #include "demo.h"
+#include "tool_cli.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,12 +30,20 @@ Registration::Registration(int rank, const char* name, WriterFn fn) {
 
 }  // namespace demo
 
+namespace {
+constexpr std::string_view kUsage =
+    "usage: mkdemo DIR\n"
+    "Writes the demo data set (settings, volumes, graphics, sounds, the aircraft,\n"
+    "campaign 1 with three missions and a scripted pilot) into DIR, made when missing.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: mkdemo DIR\n");
-    return 2;
-  }
-  const std::filesystem::path dir = argv[1];
+  if (tool::wants_help(argc, argv)) return tool::help(kUsage);
+  tool::Args args;
+  std::string why;
+  if (!tool::parse_args(argc, argv, 1, {}, args, why)) return tool::misuse("mkdemo", why, kUsage);
+  if (args.positional.size() != 1) return tool::misuse("mkdemo", "give one folder", kUsage);
+  const std::filesystem::path dir = args.positional[0];
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
