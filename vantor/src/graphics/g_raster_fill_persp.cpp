@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "g_poly.h"
-#include "g_raster_fills.h"
+#include "g_raster_runs.h"
 
 namespace {
 
@@ -57,6 +57,7 @@ void fill_perspective(std::uint8_t* pixels, std::int32_t stride, GFXSpanList& li
   const std::int32_t sub = perspective_subdivision_length(list.dw_dx);
   const bool pixel_haze = may_pixel_haze && list.pixel_haze && list.haze_shift != 0;
   const unsigned haze_shift = static_cast<unsigned>(list.haze_shift);
+  const TranslucentRows* trans = (Index & 0x20) != 0 ? &translucent_rows(list) : nullptr;
   for_each_span(pixels, stride, list, [&](const GFXSpan& s, std::uint8_t* row) {
     const double du = fast ? list.du_dx : s.interp.du.f;
     const double dv = fast ? list.dv_dx : s.interp.dv.f;
@@ -81,14 +82,19 @@ void fill_perspective(std::uint8_t* pixels, std::int32_t stride, GFXSpanList& li
       const double rn = recip_float(n);
       std::int32_t u = round_i32(ua), v = round_i32(va);
       const std::int32_t su = round_i32((ub - ua) * rn), sv = round_i32((vb - va) * rn);
-      for (std::int32_t i = 0; i < n; ++i, ++p) {
-        const std::uint8_t* rows = span_rows;
-        if (pixel_haze) rows = haze_base + (static_cast<std::ptrdiff_t>(haze >> 16) << haze_shift);
-        put_texel<Index>(list, p, tex[texel_offset(u, v)], rows, shade);
-        u = add(u, su);
-        v = add(v, sv);
-        shade = add(shade, dshade);
-        haze = add(haze, s.interp.d_depth);
+      if (pixel_haze) {
+        for (std::int32_t i = 0; i < n; ++i, ++p) {
+          const std::uint8_t* rows = haze_base + (static_cast<std::ptrdiff_t>(haze >> 16) << haze_shift);
+          put_texel<Index>(list, p, tex[texel_offset(u, v)], rows, shade);
+          u = add(u, su);
+          v = add(v, sv);
+          shade = add(shade, dshade);
+          haze = add(haze, s.interp.d_depth);
+        }
+      } else {
+        texel_run<Index>(list, p, n, AffineRun{u, v, su, sv, shade, dshade}, span_rows, trans);
+        p += n;
+        shade = add(shade, mul(dshade, n));
       }
       U = U2, V = V2, W = W2;
       ua = ub, va = vb;

@@ -15,24 +15,16 @@ void hole(std::uint8_t*, std::int32_t, GFXSpanList&) {
   }
 }
 
-constexpr bool is_flat(unsigned f) { return f == 0 || f == 16 || f == 17; }
-constexpr bool is_affine(unsigned f) {
-  return f == 2 || f == 3 || f == 10 || f == 18 || f == 26 || f == 34 || f == 42;
-}
-constexpr bool is_perspective(unsigned f) {
-  return f == 6 || f == 7 || f == 14 || f == 15 || f == 22 || f == 23 || f == 30 || f == 38 || f == 46;
-}
-
 template <unsigned I>
 constexpr GFXSpanFiller filler_for() {
   constexpr unsigned f = I & 0x3F;
   constexpr bool fast = I >= kFillFast;
   if constexpr (f == 17 && !fast) return fill_flat_pixel_haze;
-  else if constexpr (is_flat(f)) return fill_flat;
+  else if constexpr (is_flat_fill(f)) return fill_flat;
   else if constexpr (f == 32) return fill_translucent_flat;
   else if constexpr (f == 1) return fill_shaded_flat<fast>;
-  else if constexpr (is_affine(f)) return fill_affine<I>;
-  else if constexpr (is_perspective(f) && !(fast && f == 23)) return fill_perspective<I>;
+  else if constexpr (is_affine_fill(f)) return fill_affine<I>;
+  else if constexpr (is_perspective_fill(f) && !(fast && f == 23)) return fill_perspective<I>;
   else return hole;
 }
 

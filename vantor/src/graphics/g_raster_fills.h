@@ -13,6 +13,15 @@ namespace raster {
 
 inline constexpr unsigned kFillFast = 64;
 
+// Fill index families (index & 0x3F) that have a filler.
+constexpr bool is_flat_fill(unsigned f) { return f == 0 || f == 16 || f == 17; }
+constexpr bool is_affine_fill(unsigned f) {
+  return f == 2 || f == 3 || f == 10 || f == 18 || f == 26 || f == 34 || f == 42;
+}
+constexpr bool is_perspective_fill(unsigned f) {
+  return f == 6 || f == 7 || f == 14 || f == 15 || f == 22 || f == 23 || f == 30 || f == 38 || f == 46;
+}
+
 // Visits every drawable span with its row address.
 template <typename SpanFn>
 inline void for_each_span(std::uint8_t* pixels, std::int32_t stride, GFXSpanList& list, SpanFn&& fn) {
