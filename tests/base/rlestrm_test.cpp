@@ -96,6 +96,40 @@ TEST(RLEStreamTest, DecodesRecordsAndRoundTrips) {
   }
 }
 
+// Memory whose window is cut to `limit` bytes (0: no window at all), so
+// records straddle its end at every place.
+class CutWindow : public MemRWStream {
+ public:
+  CutWindow(const Bytes& bytes, std::uint32_t limit)
+      : MemRWStream(static_cast<std::uint32_t>(bytes.size()), static_cast<const void*>(bytes.data())), limit(limit) {}
+  const std::uint8_t* peek(std::uint32_t& available) override {
+    const std::uint8_t* window = MemRWStream::peek(available);
+    available = std::min(available, limit);
+    return available != 0 ? window : nullptr;
+  }
+
+ private:
+  std::uint32_t limit;
+};
+
+TEST(RLEStreamTest, DecodesTheSameWithAndWithoutTheSourcesWindow) {
+  const Bytes input = concat(concat(concat(repeat(7, 300), counting(130)), repeat(0, 3)), concat(counting(5), repeat(4, 2)));
+  const Bytes packed = encode(input);
+  for (const std::uint32_t limit : {0u, 1u, 2u, 3u, 5u, 128u, 100000u}) {
+    for (const std::uint32_t step : {1u, 7u, 1000u}) {
+      CutWindow source(packed, limit);
+      RLERStream decoder(source);
+      Bytes out(input.size());
+      for (std::size_t at = 0; at < out.size(); at += step)
+        ASSERT_TRUE(decoder.read(static_cast<std::uint32_t>(std::min<std::size_t>(step, out.size() - at)), out.data() + at));
+      EXPECT_EQ(out, input) << "window " << limit << ", step " << step;
+      EXPECT_EQ(source.getPosition(), packed.size());
+      std::uint8_t past = 0;
+      EXPECT_FALSE(decoder.read(1, &past));
+    }
+  }
+}
+
 TEST(RLEStreamTest, SeeksByRestartingOrSkipping) {
   const Bytes input = concat(concat(counting(100), repeat(5, 900)), counting(250));
   const Bytes packed = encode(input);

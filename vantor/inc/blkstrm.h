@@ -46,6 +46,8 @@ class BlockStream : public StreamIO {
   // bytes moved are in getLastCount); write returns false.
   bool write(std::uint32_t count, const void* in) override;
   bool read(std::uint32_t count, void* out) override;
+  // The root's window, cut to the data of this chunk and those around it.
+  [[nodiscard]] const std::uint8_t* peek(std::uint32_t& available) override;
 
  protected:
   BlockStream();

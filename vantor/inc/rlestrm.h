@@ -32,6 +32,8 @@ class RLERStream : public StreamIO {
  private:
   void restart();
   bool readSource(std::uint32_t count, void* out);
+  std::uint32_t decodeWindow(const std::uint8_t* in, std::uint32_t available, std::uint8_t*& dst,
+                             std::uint32_t& count);
 
   StreamIO* source = nullptr;
   std::uint8_t runByte = 0;
@@ -74,6 +76,6 @@ class RLEWStream : public StreamIO {
   std::uint8_t runByte = 0;
   std::int32_t runCount = 0;
   std::int32_t literalCount = 0;
-  std::uint8_t literals[kMaxRecord] = {};
+  std::uint8_t record[kMaxRecord + 1] = {};  // control byte, then the literals
   std::uint32_t decodedPos = 0;
 };

@@ -178,6 +178,22 @@ bool BlockStream::transfer(std::uint32_t count, void* out, const void* in) {
   return !(cut && in != nullptr);
 }
 
+const std::uint8_t* BlockStream::peek(std::uint32_t& available) {
+  available = 0;
+  if (stream == nullptr || status != Ok || root == nullptr) return nullptr;
+  catchUp();
+  const std::int64_t at = position + rootOffset;
+  if (root->getPosition() != at && !(at <= kMaxPosition && root->setPosition(static_cast<std::uint32_t>(at))))
+    return nullptr;
+  std::uint32_t below = 0;
+  const std::uint8_t* window = root->peek(below);
+  std::int64_t limit = std::min<std::int64_t>(below, rootLimit - at);
+  if (getLength() != 0) limit = std::min(limit, dataEnd() - position);
+  if (window == nullptr || limit <= 0) return nullptr;
+  available = static_cast<std::uint32_t>(limit);
+  return window;
+}
+
 bool BlockStream::read(std::uint32_t count, void* out) {
   if (stream == nullptr) return false;
   return transfer(count, out, nullptr);
