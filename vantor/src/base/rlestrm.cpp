@@ -181,6 +181,7 @@ void RLEWStream::attach(StreamIO& below) {
   runByte = 0;
   runCount = 0;
   literalCount = 0;
+  outUsed = 0;
   decodedPos = 0;
   status = target->getStatus();
 }
@@ -214,8 +215,19 @@ bool RLEWStream::read(std::uint32_t count, void* out) {
   return false;
 }
 
+// Records collect in the output block; the target sees them a block at a
+// time and at every flush.
 bool RLEWStream::writeTarget(std::uint32_t count, const void* in) {
-  if (target->write(count, in)) return true;
+  if (outUsed + count > sizeof output && !drain()) return false;
+  std::memcpy(output + outUsed, in, count);
+  outUsed += count;
+  return true;
+}
+
+bool RLEWStream::drain() {
+  const std::uint32_t n = outUsed;
+  outUsed = 0;
+  if (n == 0 || target->write(n, output)) return true;
   status = target->getStatus() != Ok ? target->getStatus() : static_cast<std::int32_t>(IoError);
   return false;
 }
@@ -259,7 +271,14 @@ bool RLEWStream::write(std::uint32_t count, const void* in) {
       decodedPos += k;
       continue;
     }
-    if (runCount > 0 && !endRun()) return false;
+    if (runCount > 0 && runCount < kMinRun && literalCount < kMaxRecord - 1) {
+      // A short run joins the literals (endRun's common case, inline).
+      record[1 + literalCount++] = runByte;
+      if (runCount == 2) record[1 + literalCount++] = runByte;
+      runCount = 0;
+    } else if (runCount > 0 && !endRun()) {
+      return false;
+    }
     runByte = byte;
     runCount = 1;
     ++i;
@@ -270,6 +289,5 @@ bool RLEWStream::write(std::uint32_t count, const void* in) {
 
 bool RLEWStream::flush() {
   if (target == nullptr || status != Ok) return false;
-  if (!endRun()) return false;
-  return writeLiterals();
+  return endRun() && writeLiterals() && drain();
 }
