@@ -38,7 +38,7 @@ Bytes text_like() {
     return seed >> 8;
   };
   std::vector<std::string> words;
-  for (std::int32_t i = 0; i < 3000; ++i) {
+  for (std::int32_t i = 0; i < 250; ++i) {
     std::string w;
     const std::uint32_t n = 1 + (i < 40 ? 0 : next() % (i < 400 ? 3 : 4));
     for (std::uint32_t k = 0; k < n; ++k) w += syllables[next() % std::size(syllables)];
