@@ -4,12 +4,12 @@
 // DISPLAY when there is one, SDL's dummy driver otherwise.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "platform/backend.h"
 #include "platform/present.h"
 #include "platform/window.h"
@@ -22,17 +22,10 @@ platform::LRESULT bench_proc(platform::HWND w, std::uint32_t m, platform::WPARAM
 
 double memcpy_seconds(const std::vector<std::uint8_t>& frame) {
   std::vector<std::uint8_t> to(frame.size());
-  using Clock = std::chrono::steady_clock;
-  std::int64_t calls = 0;
-  const Clock::time_point start = Clock::now();
-  Clock::duration spent{};
-  do {
+  return bench::cpu_seconds_per_call([&] {
     std::memcpy(to.data(), frame.data(), frame.size());
     benchmark::DoNotOptimize(to.back());
-    ++calls;
-    spent = Clock::now() - start;
-  } while (spent < std::chrono::milliseconds(20));
-  return std::chrono::duration<double>(spent).count() / static_cast<double>(calls);
+  });
 }
 
 void BM_PresentFrame(benchmark::State& state) {
@@ -56,15 +49,15 @@ void BM_PresentFrame(benchmark::State& state) {
   platform::Palette palette{};
   for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint8_t>(i * 5);
   const double copy = memcpy_seconds(frame);
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
+  const double start = bench::cpu_seconds();
   for (auto _ : state) {
     palette[0] = static_cast<std::uint8_t>(palette[0] + 1);
     (void)platform::present(frame.data(), 640, palette, platform::WindowRect{0, 0, 640, 480});
   }
-  const double own = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
+  const double own = (bench::cpu_seconds() - start) / static_cast<double>(state.iterations());
   state.counters["x_memcpy"] = copy / own;
   state.counters["memcpy_us"] = copy * 1e6;
+  state.counters["cpu_us_per_frame"] = own * 1e6;
   state.SetLabel(path);
   state.SetItemsProcessed(state.iterations());
   platform::reset_windows_for_tests();

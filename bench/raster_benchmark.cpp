@@ -7,12 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "bench_timing.h"
 #include "g_bitmap.h"
 #include "g_edge.h"
 #include "g_poly.h"
@@ -108,20 +108,6 @@ struct Screen {
     return checksum();
   }
 
-  // Seconds per call of fn, over enough calls to take about 20 ms.
-  template <typename Fn>
-  static double seconds_per_call(Fn&& fn) {
-    using Clock = std::chrono::steady_clock;
-    std::int64_t calls = 0;
-    const Clock::time_point start = Clock::now();
-    Clock::duration spent{};
-    do {
-      fn();
-      ++calls;
-      spent = Clock::now() - start;
-    } while (spent < std::chrono::milliseconds(20));
-    return std::chrono::duration<double>(spent).count() / static_cast<double>(calls);
-  }
 };
 
 void BM_memset_screen(benchmark::State& state) {
@@ -150,23 +136,22 @@ void BM_fill_family(benchmark::State& state) {
     return;
   }
   sc.full_screen_spans(index);
-  const double plain = Screen::seconds_per_call([&] {
+  const double plain = bench::cpu_seconds_per_call([&] {
     span_fill_reference_table[index](sc.pixels.data(), sc.w, gfx_span_list);
     benchmark::ClobberMemory();
   });
   std::uint8_t c = 0;
-  const double memset_time = Screen::seconds_per_call([&] {
+  const double memset_time = bench::cpu_seconds_per_call([&] {
     std::memset(sc.pixels.data(), ++c, sc.pixels.size());
     benchmark::ClobberMemory();
   });
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
+  const double start = bench::cpu_seconds();
   for (auto _ : state) {
     span_fill_table[index](sc.pixels.data(), sc.w, gfx_span_list);
     benchmark::DoNotOptimize(sc.pixels.back());
     benchmark::ClobberMemory();
   }
-  const double own = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
+  const double own = (bench::cpu_seconds() - start) / static_cast<double>(state.iterations());
   set_perspective_subdivision(previous);
   state.SetItemsProcessed(state.iterations() * sc.w * sc.h);
   state.SetBytesProcessed(state.iterations() * sc.w * sc.h);

@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench_timing.h"
 #include "filstrm.h"
 #include "lzhstrm.h"
 #include "memstrm.h"
@@ -146,20 +146,6 @@ void plain_rle_decode(const Bytes& in, Bytes& out) {
   }
 }
 
-// Seconds per call of fn, over enough calls to take about 50 ms.
-template <typename Fn>
-double seconds_per_call(Fn&& fn) {
-  using Clock = std::chrono::steady_clock;
-  std::int64_t calls = 0;
-  const Clock::time_point start = Clock::now();
-  Clock::duration spent{};
-  do {
-    fn();
-    ++calls;
-    spent = Clock::now() - start;
-  } while (spent < std::chrono::milliseconds(50));
-  return std::chrono::duration<double>(spent).count() / static_cast<double>(calls);
-}
 
 template <typename Coder>
 Bytes encode(const Bytes& data) {
@@ -192,8 +178,8 @@ void BM_Encode(benchmark::State& state) {
       state.SkipWithError("the coder's bytes differ from the plain coder's");
       return;
     }
-    const double plain = seconds_per_call([&] { benchmark::DoNotOptimize(plain_rle_encode(data).back()); });
-    const double own = seconds_per_call([&] { benchmark::DoNotOptimize(encode<Coder>(data).back()); });
+    const double plain = bench::cpu_seconds_per_call([&] { benchmark::DoNotOptimize(plain_rle_encode(data).back()); });
+    const double own = bench::cpu_seconds_per_call([&] { benchmark::DoNotOptimize(encode<Coder>(data).back()); });
     state.counters["x_plain"] = plain / own;
   }
   for (auto _ : state) {
@@ -226,11 +212,11 @@ void BM_Decode(benchmark::State& state) {
       state.SkipWithError("the plain decoder's bytes differ from the input");
       return;
     }
-    const double plain = seconds_per_call([&] {
+    const double plain = bench::cpu_seconds_per_call([&] {
       plain_rle_decode(coded, plain_out);
       benchmark::DoNotOptimize(plain_out.back());
     });
-    const double own = seconds_per_call(decode);
+    const double own = bench::cpu_seconds_per_call(decode);
     state.counters["x_plain"] = plain / own;
   }
   for (auto _ : state) decode();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -197,6 +198,19 @@ TEST(FillReference, EveryFillerWritesThePlainFormsBytes) {
     }
   }
   set_perspective_subdivision(previous);
+}
+
+TEST(FillReference, RoundingIsTheWrapRule) {
+  const double edges[] = {0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 0.49999999999999994, 2147483647.0, 2147483647.4,
+                          2147483647.5, 2147483648.0, -2147483648.0, -2147483648.4, -2147483648.5, -2147483648.6,
+                          -2147483649.0, 1e300, -1e300, std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (const double v : edges) EXPECT_EQ(raster::round_i32(v), wrap::round_to_int(v)) << v;
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 100000; ++i) {
+    const double v = static_cast<double>(static_cast<std::int64_t>(rng())) / static_cast<double>(1ull << (rng() % 40));
+    ASSERT_EQ(raster::round_i32(v), wrap::round_to_int(v)) << v;
+  }
 }
 
 // ---- probes ------------------------------------------------------------------
