@@ -159,26 +159,20 @@ TEST(BlockStreamTest, CloseOverAStreamThatCannotSeekEnds) {
 }
 
 // Counts every call a chunk reader makes into it.
-class CountingStream : public MemRWStream {
+template <typename Stream>
+class Counting : public Stream {
  public:
-  using MemRWStream::MemRWStream;
+  using Stream::Stream;
   mutable std::uint32_t calls = 0;
-  [[nodiscard]] std::int32_t getStatus() const override { return ++calls, MemRWStream::getStatus(); }
-  [[nodiscard]] std::uint32_t getPosition() const override { return ++calls, MemRWStream::getPosition(); }
-  bool setPosition(std::uint32_t p) override { return ++calls, MemRWStream::setPosition(p); }
-  [[nodiscard]] std::uint32_t query(std::uint32_t code) const override { return ++calls, MemRWStream::query(code); }
-  bool read(std::uint32_t count, void* out) override { return ++calls, MemRWStream::read(count, out); }
+  [[nodiscard]] std::int32_t getStatus() const override { return ++calls, Stream::getStatus(); }
+  [[nodiscard]] std::uint32_t getPosition() const override { return ++calls, Stream::getPosition(); }
+  bool setPosition(std::uint32_t p) override { return ++calls, Stream::setPosition(p); }
+  [[nodiscard]] std::uint32_t query(std::uint32_t code) const override { return ++calls, Stream::query(code); }
+  bool read(std::uint32_t count, void* out) override { return ++calls, Stream::read(count, out); }
+  const std::uint8_t* peek(std::uint32_t& available) override { return ++calls, Stream::peek(available); }
 };
-
-class CountingChunk : public BlockRStream {
- public:
-  mutable std::uint32_t calls = 0;
-  [[nodiscard]] std::int32_t getStatus() const override { return ++calls, BlockRStream::getStatus(); }
-  [[nodiscard]] std::uint32_t getPosition() const override { return ++calls, BlockRStream::getPosition(); }
-  bool setPosition(std::uint32_t p) override { return ++calls, BlockRStream::setPosition(p); }
-  [[nodiscard]] std::uint32_t query(std::uint32_t code) const override { return ++calls, BlockRStream::query(code); }
-  bool read(std::uint32_t count, void* out) override { return ++calls, BlockRStream::read(count, out); }
-};
+using CountingStream = Counting<MemRWStream>;
+using CountingChunk = Counting<BlockRStream>;
 
 // `depth` chunks, each the only content of the one around it; the innermost
 // holds `payload` bytes 0, 1, 2, ...
