@@ -218,6 +218,7 @@ TEST(BlockStreamTest, NestedReadsCostTheSameAtAnyDepth) {
     EXPECT_EQ(chunks.front().getPosition(), kPayload + 8u * static_cast<std::uint32_t>(depth - 1));
     std::uint8_t past = 0;
     EXPECT_FALSE(chunks.back().readU8(past));
+    for (std::int32_t i = depth - 1; i >= 0; --i) chunks[i].close();  // inner chunks first
   }
 }
 

@@ -158,8 +158,9 @@ TEST(FillReference, EveryFillerWritesThePlainFormsBytes) {
         GFXSpanInterp& v = s.interp;
         v.shade = static_cast<std::int32_t>(rng());
         v.d_shade = shade_steps[rng() % std::size(shade_steps)];
-        v.depth = pick(0, 0x3FFFF);
-        v.d_depth = pick(-0x800, 0x800);
+        // Hazes stay inside the map's four blocks along any span.
+        v.depth = pick(0x10000, 0x2FFFF);
+        v.d_depth = pick(-0x60, 0x60);
         if ((index & 4) != 0) {
           v.w.f = 0.25f + static_cast<float>(pick(0, 100)) / 50.0f;
           v.u.f = static_cast<float>(pick(-(1 << 24), 1 << 24)) * v.w.f;
