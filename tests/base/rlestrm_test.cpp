@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cut_window.h"
 #include "memstrm.h"
 
 namespace {
@@ -95,22 +96,6 @@ TEST(RLEStreamTest, DecodesRecordsAndRoundTrips) {
     EXPECT_EQ(decode(packed, input.size(), 3), input);
   }
 }
-
-// Memory whose window is cut to `limit` bytes (0: no window at all), so
-// records straddle its end at every place.
-class CutWindow : public MemRWStream {
- public:
-  CutWindow(const Bytes& bytes, std::uint32_t limit)
-      : MemRWStream(static_cast<std::uint32_t>(bytes.size()), static_cast<const void*>(bytes.data())), limit(limit) {}
-  const std::uint8_t* peek(std::uint32_t& available) override {
-    const std::uint8_t* window = MemRWStream::peek(available);
-    available = std::min(available, limit);
-    return available != 0 ? window : nullptr;
-  }
-
- private:
-  std::uint32_t limit;
-};
 
 TEST(RLEStreamTest, DecodesTheSameWithAndWithoutTheSourcesWindow) {
   const Bytes input = concat(concat(concat(repeat(7, 300), counting(130)), repeat(0, 3)), concat(counting(5), repeat(4, 2)));

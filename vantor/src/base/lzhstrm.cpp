@@ -69,8 +69,15 @@ void LZHuffman::start(StreamIO* s) {
   }
   freq[T] = 0xFFFF;
   prnt[R] = 0;
-  getbuf = 0;
-  getlen = 0;
+  bits = 0;
+  bitCount = 0;
+  bitsTaken = 0;
+  lastTake = 0;
+  bytesLoaded = 0;
+  bytesFromStream = 0;
+  window = nullptr;
+  windowSize = 0;
+  windowStart = 0;
   putbuf = 0;
   putlen = 0;
   outCount = 0;
@@ -136,28 +143,60 @@ void LZHuffman::update(std::int32_t symbol) {
   } while (c != 0);
 }
 
+void LZHuffman::beginDecode() {
+  window = stream != nullptr ? stream->peek(windowSize) : nullptr;
+  windowStart = bytesFromStream;
+}
+
+void LZHuffman::endDecode() {
+  if (bitsTaken != 0) takeFromStream((bitsTaken - lastTake + 16) / 8);
+  window = nullptr;
+}
+
+// Moves the stream past the window's bytes up to `upTo`.
+void LZHuffman::takeFromStream(std::uint64_t upTo) {
+  if (upTo <= bytesFromStream) return;
+  const std::uint64_t n = upTo - bytesFromStream;
+  bytesFromStream = upTo;
+  (void)stream->setPosition(static_cast<std::uint32_t>(stream->getPosition() + n));
+}
+
 void LZHuffman::fillBits() {
-  while (getlen <= 8) {
+  while (bitCount <= 8) {
+    if (window != nullptr && bytesLoaded - windowStart < windowSize) {
+      for (; bitCount <= 56 && bytesLoaded - windowStart < windowSize; ++bytesLoaded, bitCount += 8)
+        bits |= static_cast<std::uint64_t>(window[bytesLoaded - windowStart]) << (56 - bitCount);
+      continue;
+    }
+    // Past the window a byte-at-a-time reader has used every loaded byte.
+    takeFromStream(bytesLoaded);
     std::uint8_t byte = 0;
     if (stream == nullptr || !stream->read(1, &byte)) byte = 0;
-    getbuf = static_cast<std::uint16_t>(getbuf | (byte << (8 - getlen)));
-    getlen = static_cast<std::uint8_t>(getlen + 8);
+    ++bytesLoaded;
+    bytesFromStream = bytesLoaded;
+    bits |= static_cast<std::uint64_t>(byte) << (56 - bitCount);
+    bitCount += 8;
+    if (window != nullptr) beginDecode();
   }
 }
 
 std::int32_t LZHuffman::getBit() {
   fillBits();
-  const std::int32_t bit = (getbuf & 0x8000) != 0 ? 1 : 0;
-  getbuf = static_cast<std::uint16_t>(getbuf << 1);
-  --getlen;
+  const auto bit = static_cast<std::int32_t>(bits >> 63);
+  bits <<= 1;
+  --bitCount;
+  ++bitsTaken;
+  lastTake = 1;
   return bit;
 }
 
 std::int32_t LZHuffman::getByte() {
   fillBits();
-  const std::int32_t byte = getbuf >> 8;
-  getbuf = static_cast<std::uint16_t>(getbuf << 8);
-  getlen = static_cast<std::uint8_t>(getlen - 8);
+  const auto byte = static_cast<std::int32_t>(bits >> 56);
+  bits <<= 8;
+  bitCount -= 8;
+  bitsTaken += 8;
+  lastTake = 8;
   return byte;
 }
 
@@ -322,6 +361,7 @@ bool LZHRStream::read(std::uint32_t count, void* out) {
   if (status != Ok) return false;
   auto* dst = static_cast<std::uint8_t*>(out);
   std::uint8_t* const stop = dst + count;
+  coder.beginDecode();
   while (dst != stop) {
     if (matchCopied < matchLength) {
       deliver(ring[(matchStart + matchCopied) & (N - 1)], dst);
@@ -337,6 +377,7 @@ bool LZHRStream::read(std::uint32_t count, void* out) {
       matchCopied = 0;
     }
   }
+  coder.endDecode();
   return true;
 }
 
