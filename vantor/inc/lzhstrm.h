@@ -103,7 +103,6 @@ class LZHRStream : public StreamIO {
 
  private:
   void restart();
-  void deliver(std::uint8_t byte, std::uint8_t*& out);
 
   StreamIO* source = nullptr;
   LZHuffman coder;

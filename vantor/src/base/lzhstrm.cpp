@@ -119,6 +119,10 @@ void LZHuffman::reconstruct() {
 
 void LZHuffman::update(std::int32_t symbol) {
   if (freq[R] == MAX_FREQ) reconstruct();
+  // Local views: the build lets any store alias the members' pointers.
+  std::uint16_t* const freq = this->freq.get();
+  std::uint16_t* const prnt = this->prnt.get();
+  std::uint16_t* const son = this->son.get();
   std::int32_t c = prnt[symbol + T];
   do {
     const std::uint16_t k = ++freq[c];
@@ -201,8 +205,24 @@ std::int32_t LZHuffman::getByte() {
 }
 
 std::int32_t LZHuffman::decodeChar() {
+  const std::uint16_t* const son = this->son.get();
   std::int32_t c = son[R];
-  while (c < T) c = son[c + getBit()];
+  std::uint64_t b = bits;
+  std::uint32_t count = bitCount, taken = 0;
+  while (c < T) {
+    if (count <= 8) {
+      bits = b, bitCount = count;
+      fillBits();
+      b = bits, count = bitCount;
+    }
+    c = son[c + static_cast<std::int32_t>(b >> 63)];
+    b <<= 1;
+    --count;
+    ++taken;
+  }
+  bits = b, bitCount = count;
+  bitsTaken += taken;
+  lastTake = 1;
   c -= T;
   update(c);
   return c;
@@ -348,36 +368,40 @@ bool LZHRStream::setPosition(std::uint32_t position) {
   return result;
 }
 
-void LZHRStream::deliver(std::uint8_t byte, std::uint8_t*& out) {
-  *out++ = byte;
-  ring[ringPos] = byte;
-  ringPos = (ringPos + 1) & (N - 1);
-  ++decodedPos;
-}
-
 bool LZHRStream::read(std::uint32_t count, void* out) {
   if (source == nullptr) return false;
   status = source->getStatus();
   if (status != Ok) return false;
   auto* dst = static_cast<std::uint8_t*>(out);
   std::uint8_t* const stop = dst + count;
+  // Locals: the build lets any byte store alias the members.
+  std::uint8_t* const window = ring.get();
+  std::int32_t at = ringPos, start = matchStart, length = matchLength, copied = matchCopied;
+  auto put = [&](std::uint8_t byte) {
+    *dst++ = byte;
+    window[at] = byte;
+    at = (at + 1) & (N - 1);
+  };
   coder.beginDecode();
   while (dst != stop) {
-    if (matchCopied < matchLength) {
-      deliver(ring[(matchStart + matchCopied) & (N - 1)], dst);
-      ++matchCopied;
+    if (copied < length) {
+      const auto n = static_cast<std::int32_t>(std::min<std::ptrdiff_t>(length - copied, stop - dst));
+      for (std::int32_t k = 0; k < n; ++k) put(window[(start + copied + k) & (N - 1)]);
+      copied += n;
       continue;
     }
     const std::int32_t symbol = coder.decodeChar();
     if (symbol < 256) {
-      deliver(static_cast<std::uint8_t>(symbol), dst);
+      put(static_cast<std::uint8_t>(symbol));
     } else {
-      matchStart = (ringPos - coder.decodePosition() - 1) & (N - 1);
-      matchLength = symbol - 255 + THRESHOLD;
-      matchCopied = 0;
+      start = (at - coder.decodePosition() - 1) & (N - 1);
+      length = symbol - 255 + THRESHOLD;
+      copied = 0;
     }
   }
   coder.endDecode();
+  ringPos = at, matchStart = start, matchLength = length, matchCopied = copied;
+  decodedPos += count;
   return true;
 }
 
