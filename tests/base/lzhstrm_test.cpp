@@ -152,7 +152,9 @@ TEST(LZHStreamTest, WindowedDecodingMatchesByteReadsCallByCall) {
         }
         if (limit == 0) {
           expected = trace;
-          ASSERT_TRUE(std::equal(input.begin(), input.end(), trace.front().out.begin()) || step < input.size());
+          Bytes all;
+          for (const Step& t : trace) all.insert(all.end(), t.out.begin(), t.out.end());
+          ASSERT_EQ(Bytes(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(input.size())), input);
         } else {
           ASSERT_EQ(trace, expected) << "window " << limit << ", step " << step << ", input " << input.size();
         }
