@@ -160,6 +160,38 @@ void BM_fill_family(benchmark::State& state) {
   state.counters["x_memset"] = memset_time / own;
 }
 
+// Shaded flat with a steep shade step (a new row every pixel or two): the
+// per-pixel path, beside the plain form.
+void BM_shaded_flat_steep(benchmark::State& state) {
+  Screen sc(640, 480);
+  const auto step = static_cast<std::int32_t>(state.range(0));
+  auto steepen = [&] {
+    for (std::int32_t y = 0; y < sc.h; ++y) sc.spans[y].interp.d_shade = step;
+    gfx_span_list.dshade_dx = step;
+  };
+  sc.reset_pixels();
+  sc.full_screen_spans(1);
+  steepen();
+  span_fill_reference_table[1](sc.pixels.data(), sc.w, gfx_span_list);
+  const std::uint32_t plain_sum = sc.checksum();
+  sc.reset_pixels();
+  span_fill_table[1](sc.pixels.data(), sc.w, gfx_span_list);
+  if (sc.checksum() != plain_sum) {
+    state.SkipWithError("the filler's pixels differ from its plain form");
+    return;
+  }
+  const double plain = bench::cpu_seconds_per_call([&] { span_fill_reference_table[1](sc.pixels.data(), sc.w, gfx_span_list); });
+  const double start = bench::cpu_seconds();
+  for (auto _ : state) {
+    span_fill_table[1](sc.pixels.data(), sc.w, gfx_span_list);
+    benchmark::DoNotOptimize(sc.pixels.back());
+    benchmark::ClobberMemory();
+  }
+  const double own = (bench::cpu_seconds() - start) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * sc.w * sc.h);
+  state.counters["x_plain"] = plain / own;
+}
+
 // Families: generic index and its fast form (+64 where one exists).
 void fill_args(benchmark::internal::Benchmark* b) {
   const unsigned families[] = {0,  16, 17, 32, 1,  2,  3,  10, 18, 26, 34, 42, 6,  7,  14, 15, 22, 23, 30, 38, 46};
@@ -270,6 +302,7 @@ void BM_masked_polygons(benchmark::State& state) {
 
 BENCHMARK(BM_memset_screen)->Args({640, 480})->Args({320, 240});
 BENCHMARK(BM_fill_family)->Apply(fill_args);
+BENCHMARK(BM_shaded_flat_steep)->Arg(0x3000)->Arg(0x10000);
 BENCHMARK(BM_small_triangles)
     ->Args({8, 0x000})
     ->Args({8, 0x002})

@@ -90,15 +90,22 @@ void fill_shaded_span(const GFXSpanList& list, const GFXSpan& s, std::uint8_t* r
     }
     return;
   }
-  alignas(16) std::uint32_t rows[kRunBlock];
-  while (left > 0) {
-    const std::int32_t m = left < kRunBlock ? left : kRunBlock;
-    shade_offsets(shade, step, m, rows);
-    for (std::int32_t i = 0; i < m; ++i) p[i] = base[rows[i]];
-    shade = add(shade, mul(step, m));
-    p += m;
-    left -= m;
+  std::int32_t i = 0;
+#if defined(__SSE2__)
+  __m128i ss = _mm_setr_epi32(shade, add(shade, step), add(shade, mul(step, 2)), add(shade, mul(step, 3)));
+  const __m128i step4 = _mm_set1_epi32(mul(step, 4)), high = _mm_set1_epi32(0xFF00);
+  for (; i + 4 <= left; i += 4) {
+    const __m128i rows = _mm_and_si128(_mm_srli_epi32(ss, 8), high);
+    const auto lo = static_cast<std::uint64_t>(_mm_cvtsi128_si64(rows));
+    const auto hi = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(rows, rows)));
+    const std::uint32_t word = std::uint32_t{base[lo & 0xFFFF]} | std::uint32_t{base[lo >> 32]} << 8 |
+                               std::uint32_t{base[hi & 0xFFFF]} << 16 | std::uint32_t{base[hi >> 32]} << 24;
+    std::memcpy(p + i, &word, 4);
+    ss = _mm_add_epi32(ss, step4);
   }
+  shade = add(shade, mul(step, i));
+#endif
+  for (; i < left; ++i, shade = add(shade, step)) p[i] = base[byte16(shade) << 8];
 }
 
 }  // namespace

@@ -15,23 +15,6 @@
 
 namespace raster {
 
-inline constexpr std::int32_t kRunBlock = 64;
-
-// out[i] = byte16(shade + i*step) << 8 for i < n (rounded up to 4).
-inline void shade_offsets(std::int32_t shade, std::int32_t step, std::int32_t n, std::uint32_t* out) {
-#if defined(__SSE2__)
-  __m128i ss = _mm_setr_epi32(shade, add(shade, step), add(shade, mul(step, 2)), add(shade, mul(step, 3)));
-  const __m128i step4 = _mm_set1_epi32(mul(step, 4));
-  const __m128i high = _mm_set1_epi32(0xFF00);
-  for (std::int32_t i = 0; i < n; i += 4) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(_mm_srli_epi32(ss, 8), high));
-    ss = _mm_add_epi32(ss, step4);
-  }
-#else
-  for (std::int32_t i = 0; i < n; ++i, shade = add(shade, step)) out[i] = byte16(shade) << 8;
-#endif
-}
-
 // Row of the translucency map for every source colour: the map's row where
 // it has one, else a row that gives the source colour; colour 0 keeps the
 // pixel below. One table per list, rebuilt only when the map changes.
