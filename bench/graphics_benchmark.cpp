@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "g_bitmap.h"
@@ -101,15 +102,29 @@ void BM_FillRect(benchmark::State& state) {
 }
 BENCHMARK(BM_FillRect)->Arg(0)->Arg(2)->ArgNames({"translucency"});
 
+// Counts the pixels each line writes on its own (overlaps count per line).
+std::int64_t line_pixels(Scene& s, const std::vector<std::pair<IntPoint2, IntPoint2>>& lines) {
+  std::int64_t n = 0;
+  for (const auto& [from, to] : lines) {
+    s.surface->clear(0);
+    s.surface->drawLine(from, to, 3);
+    const std::uint8_t* p = s.surface->getAddress();
+    for (std::int64_t i = 0; i < kFrameBytes; ++i) n += p[i] == 3;
+  }
+  return n;
+}
+
 void BM_Lines(benchmark::State& state) {
   Scene s;
-  std::int64_t pixels = 0;
+  std::vector<std::pair<IntPoint2, IntPoint2>> lines;
+  for (std::int32_t i = 0; i < 64; ++i) lines.emplace_back(IntPoint2(i * 10, 0), IntPoint2(kW - 1 - i * 10, kH - 1));
+  const std::int64_t per_pass = line_pixels(s, lines);
   for (auto _ : state) {
-    for (std::int32_t i = 0; i < 64; ++i) s.surface->drawLine(IntPoint2(i * 10, 0), IntPoint2(kW - 1 - i * 10, kH - 1), 3);
+    for (const auto& [from, to] : lines) s.surface->drawLine(from, to, 3);
     benchmark::DoNotOptimize(s.surface->getAddress()[100]);
-    pixels += 64 * kW;
   }
-  state.SetItemsProcessed(pixels);
+  state.SetItemsProcessed(state.iterations() * per_pass);
+  state.counters["pixels_per_pass"] = static_cast<double>(per_pass);
 }
 BENCHMARK(BM_Lines);
 

@@ -1,13 +1,18 @@
 // Rasterizer throughput: fill rate of every span filler family on
-// full-screen spans, polygon set-up cost for small triangles, and the masked
-// and consuming paths, against memset of the same bytes.
+// full-screen spans (beside its plain one-pixel-at-a-time form and memset
+// of the same bytes, timed in the same run), polygon set-up cost for small
+// triangles in polygons and pixels per second, and the masked and consuming
+// paths. Each filler's result is checked against its plain form and its
+// generic or fast twin before it is timed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "bench_timing.h"
 #include "g_bitmap.h"
 #include "g_edge.h"
 #include "g_poly.h"
@@ -87,9 +92,22 @@ struct Screen {
 
   [[nodiscard]] std::uint32_t checksum() const {
     std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < pixels.size(); i += 61) sum = sum * 31 + pixels[i];
+    for (const std::uint8_t p : pixels) sum = sum * 31 + p;
     return sum;
   }
+
+  void reset_pixels() {
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
+  }
+
+  // One draw of a filler over the fixed starting screen.
+  std::uint32_t drawn_checksum(const GFXSpanFiller* table, unsigned index) {
+    reset_pixels();
+    full_screen_spans(index);
+    table[index](pixels.data(), w, gfx_span_list);
+    return checksum();
+  }
+
 };
 
 void BM_memset_screen(benchmark::State& state) {
@@ -107,17 +125,71 @@ void BM_memset_screen(benchmark::State& state) {
 void BM_fill_family(benchmark::State& state) {
   const unsigned index = static_cast<unsigned>(state.range(2));
   Screen sc(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
-  sc.full_screen_spans(index);
   const bool previous = set_perspective_subdivision(true);
+  const std::uint32_t sum = sc.drawn_checksum(span_fill_table, index);
+  // Per-pixel haze (17, 23) has no fast form.
+  const bool has_twin = (index & 0x3F) != 17 && (index & 0x3F) != 23;
+  const bool twin_ok = !has_twin || sc.drawn_checksum(span_fill_table, index ^ 64) == sum;
+  if (sc.drawn_checksum(span_fill_reference_table, index) != sum || !twin_ok) {
+    set_perspective_subdivision(previous);
+    state.SkipWithError("the filler's pixels differ from its plain form or its generic/fast twin");
+    return;
+  }
+  sc.full_screen_spans(index);
+  const double plain = bench::cpu_seconds_per_call([&] {
+    span_fill_reference_table[index](sc.pixels.data(), sc.w, gfx_span_list);
+    benchmark::ClobberMemory();
+  });
+  std::uint8_t c = 0;
+  const double memset_time = bench::cpu_seconds_per_call([&] {
+    std::memset(sc.pixels.data(), ++c, sc.pixels.size());
+    benchmark::ClobberMemory();
+  });
+  const double start = bench::cpu_seconds();
   for (auto _ : state) {
     span_fill_table[index](sc.pixels.data(), sc.w, gfx_span_list);
     benchmark::DoNotOptimize(sc.pixels.back());
     benchmark::ClobberMemory();
   }
+  const double own = (bench::cpu_seconds() - start) / static_cast<double>(state.iterations());
   set_perspective_subdivision(previous);
   state.SetItemsProcessed(state.iterations() * sc.w * sc.h);
   state.SetBytesProcessed(state.iterations() * sc.w * sc.h);
-  state.counters["checksum"] = sc.checksum();
+  state.counters["checksum"] = sum;
+  state.counters["x_plain"] = plain / own;
+  state.counters["x_memset"] = memset_time / own;
+}
+
+// Shaded flat with a steep shade step (a new row every pixel or two): the
+// per-pixel path, beside the plain form.
+void BM_shaded_flat_steep(benchmark::State& state) {
+  Screen sc(640, 480);
+  const auto step = static_cast<std::int32_t>(state.range(0));
+  auto steepen = [&] {
+    for (std::int32_t y = 0; y < sc.h; ++y) sc.spans[y].interp.d_shade = step;
+    gfx_span_list.dshade_dx = step;
+  };
+  sc.reset_pixels();
+  sc.full_screen_spans(1);
+  steepen();
+  span_fill_reference_table[1](sc.pixels.data(), sc.w, gfx_span_list);
+  const std::uint32_t plain_sum = sc.checksum();
+  sc.reset_pixels();
+  span_fill_table[1](sc.pixels.data(), sc.w, gfx_span_list);
+  if (sc.checksum() != plain_sum) {
+    state.SkipWithError("the filler's pixels differ from its plain form");
+    return;
+  }
+  const double plain = bench::cpu_seconds_per_call([&] { span_fill_reference_table[1](sc.pixels.data(), sc.w, gfx_span_list); });
+  const double start = bench::cpu_seconds();
+  for (auto _ : state) {
+    span_fill_table[1](sc.pixels.data(), sc.w, gfx_span_list);
+    benchmark::DoNotOptimize(sc.pixels.back());
+    benchmark::ClobberMemory();
+  }
+  const double own = (bench::cpu_seconds() - start) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * sc.w * sc.h);
+  state.counters["x_plain"] = plain / own;
 }
 
 // Families: generic index and its fast form (+64 where one exists).
@@ -158,16 +230,34 @@ struct Triangles {
   }
 };
 
+// Pixels a pass over the triangles writes: each drawn alone, flat, on a
+// cleared screen.
+std::int64_t triangle_pixels(Screen& sc, Triangles& tris) {
+  std::int64_t n = 0;
+  for (GFXPolygon p : tris.polys) {
+    std::fill(sc.pixels.begin(), sc.pixels.end(), 0);
+    p.flags = 0;
+    p.colour = 255;
+    draw_polygon(sc.t, p);
+    for (const std::uint8_t b : sc.pixels) n += b == 255;
+  }
+  return n;
+}
+
 void BM_small_triangles(benchmark::State& state) {
   Screen sc(640, 480);
   const auto flags = static_cast<std::uint32_t>(state.range(1));
   Triangles tris(sc.w, sc.h, static_cast<std::int32_t>(state.range(0)), flags, &sc.sheet);
+  const std::int64_t pixels = triangle_pixels(sc, tris);
+  sc.reset_pixels();
   for (auto _ : state) {
     for (GFXPolygon& p : tris.polys) draw_polygon(sc.t, p);
     benchmark::DoNotOptimize(sc.pixels[1000]);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tris.polys.size()));
-  state.counters["checksum"] = sc.checksum();
+  state.counters["pixels_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * pixels), benchmark::Counter::kIsRate);
+  state.counters["pixels_per_polygon"] = static_cast<double>(pixels) / static_cast<double>(tris.polys.size());
 }
 
 // A mask with a hole pattern: pixels of colour 0 are the region.
@@ -212,6 +302,7 @@ void BM_masked_polygons(benchmark::State& state) {
 
 BENCHMARK(BM_memset_screen)->Args({640, 480})->Args({320, 240});
 BENCHMARK(BM_fill_family)->Apply(fill_args);
+BENCHMARK(BM_shaded_flat_steep)->Arg(0x3000)->Arg(0x10000);
 BENCHMARK(BM_small_triangles)
     ->Args({8, 0x000})
     ->Args({8, 0x002})

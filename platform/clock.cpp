@@ -1,6 +1,9 @@
 #include "platform/clock.h"
 
+#include <sys/prctl.h>
 #include <time.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +16,8 @@ namespace {
 
 constexpr std::uint64_t kNominalFrameTicks = 60;
 constexpr std::uint32_t kSpinReadsPerTick = 100000;
+// The kernel may wake a sleeper this late (its default is 50 us).
+constexpr unsigned long kTimerSlackNanos = 20000;
 
 struct VirtualClock {
   std::atomic<bool> active{is_headless()};
@@ -35,6 +40,16 @@ VirtualClock& virtual_clock() {
   const auto nanos = static_cast<std::uint64_t>(now.tv_nsec);
   // +1 s keeps the counter away from 0 right after boot.
   return (seconds + 1) * PERF_COUNTER_FREQUENCY + nanos * PERF_COUNTER_FREQUENCY / 1000000000u;
+}
+
+// The first CLOCK_MONOTONIC instant at which monotonic_counts reaches counts.
+[[nodiscard]] timespec instant_of(std::uint64_t counts) {
+  const std::uint64_t since = counts > PERF_COUNTER_FREQUENCY ? counts - PERF_COUNTER_FREQUENCY : 0;
+  const std::uint64_t remainder = since % PERF_COUNTER_FREQUENCY;
+  timespec at{};
+  at.tv_sec = static_cast<time_t>(since / PERF_COUNTER_FREQUENCY);
+  at.tv_nsec = static_cast<long>((remainder * 1000000000u + PERF_COUNTER_FREQUENCY - 1) / PERF_COUNTER_FREQUENCY);
+  return at;
 }
 
 void advance_virtual(std::uint64_t counts) {
@@ -85,12 +100,16 @@ void wait_until_counter(std::uint64_t target) {
     clock.idle_reads.store(0);
     return;
   }
-  constexpr std::uint64_t kSpinCounts = PERF_COUNTER_FREQUENCY / 500;  // last 2 ms
-  for (std::uint64_t now = monotonic_counts(); now < target; now = monotonic_counts()) {
-    const std::uint64_t left = target - now;
-    if (left > kSpinCounts) {
-      std::this_thread::sleep_for(
-          std::chrono::microseconds((left - kSpinCounts) * 1000000 / PERF_COUNTER_FREQUENCY));
+  // One absolute sleep to the target's instant: no spinning, and no drift
+  // from the time spent computing the sleep.
+  static const bool slack_set = [] {
+    (void)::prctl(PR_SET_TIMERSLACK, kTimerSlackNanos, 0, 0, 0);
+    return true;
+  }();
+  (void)slack_set;
+  while (monotonic_counts() < target) {
+    const timespec at = instant_of(target);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
   }
 }

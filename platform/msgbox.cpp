@@ -54,7 +54,14 @@ void write_line(std::string_view caption, std::string_view text, std::int32_t an
 
 [[nodiscard]] char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+sdl::BoxShower& box_shower() {
+  static sdl::BoxShower shower = nullptr;
+  return shower;
+}
+
 }  // namespace
+
+void sdl::set_box_shower(BoxShower shower) { box_shower() = shower; }
 
 std::int32_t default_box_answer(std::uint32_t flags) {
   switch (flags & MB_TYPEMASK) {
@@ -127,8 +134,9 @@ std::int32_t message_box(std::string_view caption, std::string_view text, std::u
   if (scripted && !box_answer_fits(flags, answer)) answer = default_box_answer(flags);
   if (!scripted) {
     answer = default_box_answer(flags);
+    const sdl::BoxShower show = box_shower();
     if (!is_headless() &&
-        !sdl::show_message_box(cp1252_to_utf8(caption), cp1252_to_utf8(text), flags, answer)) {
+        (show == nullptr || !show(cp1252_to_utf8(caption), cp1252_to_utf8(text), flags, answer))) {
       answer = default_box_answer(flags);
       write_line(caption, text, answer);  // nobody can see a box: tell stderr
     }

@@ -6,6 +6,7 @@
 
 #include "platform/backend.h"
 #include "sdl/present_sdl.h"
+#include "sdl/sdl_window.h"
 
 namespace platform {
 namespace {
@@ -139,6 +140,11 @@ bool read_window_pixels(std::vector<std::uint32_t>& out, std::int32_t& width, st
   width = CLIENT_WIDTH;
   height = CLIENT_HEIGHT;
   return true;
+}
+
+const char* present_path() {
+  if (is_headless() || sdl::main_sdl_window() == nullptr) return "none";
+  return sdl::uses_window_surface() ? "surface" : "texture";
 }
 
 CaptureSetting parse_capture_setting(std::string_view text) {

@@ -13,10 +13,15 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/strings.h"
+#include "sdl/sdl_backend.h"
 #include "sdl/sdl_window.h"
 
 namespace platform {
 namespace {
+
+// Linked with the window code, so every program with an SDL window shows
+// SDL message boxes, even before its first window opens.
+const bool sdl_boxes_installed = (sdl::set_box_shower(&sdl::show_message_box), true);
 
 constexpr std::int32_t kFrameWidth = 4;
 constexpr std::int32_t kCaptionHeight = 19;

@@ -6,8 +6,27 @@
 
 namespace platform::sdl {
 
+namespace {
+
+bool read_surface_pixels(SDL_Window* window, std::vector<std::uint32_t>& out, std::int32_t& width,
+                         std::int32_t& height) {
+  SDL_Surface* const surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr || surface->w < 1 || surface->h < 1) return false;
+  out.assign(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h), 0);
+  if (SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                        SDL_PIXELFORMAT_ARGB8888, out.data(), surface->w * 4) != 0)
+    return false;
+  for (std::uint32_t& p : out) p &= 0x00FFFFFFu;
+  width = surface->w;
+  height = surface->h;
+  return true;
+}
+
+}  // namespace
+
 bool read_window_pixels(std::vector<std::uint32_t>& out, std::int32_t& width, std::int32_t& height) {
   SDL_Window* const window = main_sdl_window();
+  if (window != nullptr && uses_window_surface()) return read_surface_pixels(window, out, width, height);
   SDL_Renderer* const renderer = window != nullptr ? SDL_GetRenderer(window) : nullptr;
   if (renderer == nullptr) return false;
   int w = 0, h = 0;

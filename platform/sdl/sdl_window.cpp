@@ -1,5 +1,9 @@
 #include "sdl_window.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
 #include "platform/strings.h"
 
 namespace platform::sdl {
@@ -7,8 +11,10 @@ namespace {
 
 struct Display {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
+  SDL_Renderer* renderer = nullptr;  // null on the window surface path
   SDL_Texture* texture = nullptr;
+  SDL_Surface* staging = nullptr;    // the picture when the window is not 640x480
+  SDL_Rect shown{0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};  // where the picture is in the window
   bool video_started = false;
 };
 
@@ -46,10 +52,103 @@ void append_text(const char* utf8, std::vector<InputEvent>& out) {
 // The window position of a pointer in logical (640x480) coordinates.
 [[nodiscard]] Point logical_from_window(std::int32_t x, std::int32_t y) {
   Display& d = display();
-  if (d.renderer == nullptr) return {x, y};
+  if (d.renderer == nullptr) {
+    if (d.shown.w <= 0 || d.shown.h <= 0) return {x, y};
+    return {static_cast<std::int32_t>((x - d.shown.x) * std::int64_t{CLIENT_WIDTH} / d.shown.w),
+            static_cast<std::int32_t>((y - d.shown.y) * std::int64_t{CLIENT_HEIGHT} / d.shown.h)};
+  }
   float lx = 0, ly = 0;
   SDL_RenderWindowToLogical(d.renderer, x, y, &lx, &ly);
   return {static_cast<std::int32_t>(lx), static_cast<std::int32_t>(ly)};
+}
+
+// A software OpenGL rasteriser behind the renderer costs milliseconds a
+// frame; the window surface (shared memory on X11) costs a copy.
+[[nodiscard]] bool software_gl() {
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* text = get_string != nullptr ? get_string(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (text == nullptr) return true;
+  const std::string_view name(reinterpret_cast<const char*>(text));
+  for (const std::string_view soft : {"llvmpipe", "softpipe", "swrast", "Software", "software"})
+    if (name.find(soft) != std::string_view::npos) return true;
+  return false;
+}
+
+[[nodiscard]] bool renderer_is_fast(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_ACCELERATED) == 0) return false;
+  if (std::strncmp(info.name, "opengl", 6) == 0) return !software_gl();
+  return std::strcmp(info.name, "software") != 0;
+}
+
+// IRONVALE_PRESENT=surface or texture forces a path; otherwise the
+// renderer is kept only where it is fast.
+enum class PresentChoice { automatic, surface, texture };
+[[nodiscard]] PresentChoice present_choice() {
+  const char* text = std::getenv("IRONVALE_PRESENT");
+  const std::string_view v = text != nullptr ? text : "";
+  return v == "surface" ? PresentChoice::surface : v == "texture" ? PresentChoice::texture : PresentChoice::automatic;
+}
+
+[[nodiscard]] bool open_texture_path(Display& d) {
+  d.renderer = SDL_CreateRenderer(d.window, -1, 0);
+  if (d.renderer == nullptr) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+  if (d.renderer == nullptr) return false;
+  SDL_RenderSetLogicalSize(d.renderer, CLIENT_WIDTH, CLIENT_HEIGHT);
+  d.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, CLIENT_WIDTH,
+                                CLIENT_HEIGHT);
+  return d.texture != nullptr;
+}
+
+void close_texture_path(Display& d) {
+  if (d.texture != nullptr) SDL_DestroyTexture(d.texture);
+  if (d.renderer != nullptr) SDL_DestroyRenderer(d.renderer);
+  d.texture = nullptr;
+  d.renderer = nullptr;
+}
+
+// The picture's place in a window of w x h: scaled to fit, centred.
+[[nodiscard]] SDL_Rect letterbox(int w, int h) {
+  if (std::int64_t{w} * CLIENT_HEIGHT > std::int64_t{h} * CLIENT_WIDTH) {
+    const int shown_w = static_cast<int>(std::int64_t{h} * CLIENT_WIDTH / CLIENT_HEIGHT);
+    return {(w - shown_w) / 2, 0, shown_w, h};
+  }
+  const int shown_h = static_cast<int>(std::int64_t{w} * CLIENT_HEIGHT / CLIENT_WIDTH);
+  return {0, (h - shown_h) / 2, w, shown_h};
+}
+
+// Index rows to 32-bit pixels through the palette in the target's format.
+void convert_rows(const std::uint8_t* pixels, const Uint32* colours, void* target, int pitch) {
+  for (std::int32_t y = 0; y < CLIENT_HEIGHT; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(target) + static_cast<std::ptrdiff_t>(y) * pitch);
+    const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(y) * CLIENT_WIDTH;
+    for (std::int32_t x = 0; x < CLIENT_WIDTH; ++x) row[x] = colours[source[x]];
+  }
+}
+
+void present_to_surface(Display& d, const std::uint8_t* pixels, const Palette& palette) {
+  SDL_Surface* const surface = SDL_GetWindowSurface(d.window);
+  if (surface == nullptr) return;
+  const bool direct = surface->w == CLIENT_WIDTH && surface->h == CLIENT_HEIGHT && surface->format->BytesPerPixel == 4;
+  if (!direct && d.staging == nullptr) {
+    d.staging = SDL_CreateRGBSurfaceWithFormat(0, CLIENT_WIDTH, CLIENT_HEIGHT, 32, SDL_PIXELFORMAT_RGB888);
+    if (d.staging == nullptr) return;
+  }
+  SDL_Surface* const into = direct ? surface : d.staging;
+  Uint32 colours[256];
+  for (std::size_t i = 0; i < 256; ++i)
+    colours[i] = SDL_MapRGB(into->format, palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]);
+  if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return;
+  convert_rows(pixels, colours, into->pixels, into->pitch);
+  if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
+  d.shown = direct ? SDL_Rect{0, 0, CLIENT_WIDTH, CLIENT_HEIGHT} : letterbox(surface->w, surface->h);
+  if (!direct) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_Rect to = d.shown;
+    SDL_BlitScaled(d.staging, nullptr, surface, &to);
+  }
+  SDL_UpdateWindowSurface(d.window);
 }
 
 void append_window_event(const SDL_WindowEvent& window, std::vector<InputEvent>& out) {
@@ -82,16 +181,20 @@ bool open_window(const std::string& title_utf8, std::int32_t x, std::int32_t y, 
   if (d.window != nullptr || !start_video()) return false;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   const Uint32 flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  // The window surface must be the window system's own framebuffer, never
+  // a renderer's texture in disguise.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   d.window = SDL_CreateWindow(title_utf8.c_str(), x, y, CLIENT_WIDTH, CLIENT_HEIGHT, flags);
   if (d.window == nullptr) return false;
-  d.renderer = SDL_CreateRenderer(d.window, -1, 0);
-  if (d.renderer == nullptr) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
-  if (d.renderer != nullptr) {
-    SDL_RenderSetLogicalSize(d.renderer, CLIENT_WIDTH, CLIENT_HEIGHT);
-    d.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  CLIENT_WIDTH, CLIENT_HEIGHT);
+  const PresentChoice choice = present_choice();
+  bool ready = false;
+  if (choice != PresentChoice::surface) {
+    ready = open_texture_path(d);
+    if (ready && choice == PresentChoice::automatic && !renderer_is_fast(d.renderer)) ready = false;
+    if (!ready) close_texture_path(d);
   }
-  if (d.renderer == nullptr || d.texture == nullptr) {
+  if (!ready && choice != PresentChoice::texture) ready = SDL_GetWindowSurface(d.window) != nullptr;
+  if (!ready) {
     close_window();
     return false;
   }
@@ -101,12 +204,17 @@ bool open_window(const std::string& title_utf8, std::int32_t x, std::int32_t y, 
 
 void close_window() {
   Display& d = display();
-  if (d.texture != nullptr) SDL_DestroyTexture(d.texture);
-  if (d.renderer != nullptr) SDL_DestroyRenderer(d.renderer);
+  close_texture_path(d);
+  if (d.staging != nullptr) SDL_FreeSurface(d.staging);
   if (d.window != nullptr) SDL_DestroyWindow(d.window);
-  d.texture = nullptr;
-  d.renderer = nullptr;
+  d.staging = nullptr;
   d.window = nullptr;
+  d.shown = {0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};
+}
+
+bool uses_window_surface() {
+  const Display& d = display();
+  return d.window != nullptr && d.renderer == nullptr;
 }
 
 void set_title(const std::string& title_utf8) {
@@ -194,7 +302,8 @@ Point pointer_in_client() {
 void warp_pointer(std::int32_t x, std::int32_t y) {
   Display& d = display();
   if (d.window == nullptr) return;
-  int wx = x, wy = y;
+  int wx = d.shown.x + static_cast<int>(x * std::int64_t{d.shown.w} / CLIENT_WIDTH);
+  int wy = d.shown.y + static_cast<int>(y * std::int64_t{d.shown.h} / CLIENT_HEIGHT);
   if (d.renderer != nullptr) SDL_RenderLogicalToWindow(d.renderer, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
   SDL_WarpMouseInWindow(d.window, wx, wy);
 }
@@ -203,7 +312,11 @@ void set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SD
 
 void present_frame(const std::uint8_t* pixels, const Palette& palette) {
   Display& d = display();
-  if (d.texture == nullptr) return;
+  if (d.window == nullptr) return;
+  if (d.texture == nullptr) {
+    present_to_surface(d, pixels, palette);
+    return;
+  }
   Uint32 colours[256];
   for (std::size_t i = 0; i < 256; ++i) {
     colours[i] = 0xFF000000u | (Uint32{palette[i * 3]} << 16) | (Uint32{palette[i * 3 + 1]} << 8) |
@@ -212,11 +325,7 @@ void present_frame(const std::uint8_t* pixels, const Palette& palette) {
   void* target = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(d.texture, nullptr, &target, &pitch) != 0) return;
-  for (std::int32_t y = 0; y < CLIENT_HEIGHT; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(target) + static_cast<std::ptrdiff_t>(y) * pitch);
-    const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(y) * CLIENT_WIDTH;
-    for (std::int32_t x = 0; x < CLIENT_WIDTH; ++x) row[x] = colours[source[x]];
-  }
+  convert_rows(pixels, colours, target, pitch);
   SDL_UnlockTexture(d.texture);
   SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
   SDL_RenderClear(d.renderer);

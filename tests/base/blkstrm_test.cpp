@@ -158,4 +158,84 @@ TEST(BlockStreamTest, CloseOverAStreamThatCannotSeekEnds) {
   EXPECT_EQ(source.getPosition(), 20u);
 }
 
+// Counts every call a chunk reader makes into it.
+template <typename Stream>
+class Counting : public Stream {
+ public:
+  using Stream::Stream;
+  mutable std::uint32_t calls = 0;
+  [[nodiscard]] std::int32_t getStatus() const override { return ++calls, Stream::getStatus(); }
+  [[nodiscard]] std::uint32_t getPosition() const override { return ++calls, Stream::getPosition(); }
+  bool setPosition(std::uint32_t p) override { return ++calls, Stream::setPosition(p); }
+  [[nodiscard]] std::uint32_t query(std::uint32_t code) const override { return ++calls, Stream::query(code); }
+  bool read(std::uint32_t count, void* out) override { return ++calls, Stream::read(count, out); }
+  const std::uint8_t* peek(std::uint32_t& available) override { return ++calls, Stream::peek(available); }
+};
+using CountingStream = Counting<MemRWStream>;
+using CountingChunk = Counting<BlockRStream>;
+
+// `depth` chunks, each the only content of the one around it; the innermost
+// holds `payload` bytes 0, 1, 2, ...
+Bytes nested_file(std::int32_t depth, std::uint32_t payload) {
+  Bytes file(payload + 8u * static_cast<std::uint32_t>(depth) + 2, 0);
+  MemRWStream below(static_cast<std::uint32_t>(file.size()), file.data());
+  std::vector<BlockRWStream> chunks(static_cast<std::size_t>(depth));
+  for (std::int32_t i = 0; i < depth; ++i) {
+    StreamIO& outer = i == 0 ? static_cast<StreamIO&>(below) : chunks[i - 1];
+    EXPECT_TRUE(chunks[i].create(outer, kVoli, false, 0));
+  }
+  for (std::uint32_t i = 0; i < payload; ++i) EXPECT_TRUE(chunks.back().writeU8(static_cast<std::uint8_t>(i)));
+  for (std::int32_t i = depth - 1; i >= 0; --i) chunks[i].close();
+  return file;
+}
+
+TEST(BlockStreamTest, NestedReadsCostTheSameAtAnyDepth) {
+  constexpr std::uint32_t kPayload = 50;
+  std::uint32_t calls_at_depth_one = 0;
+  for (const std::int32_t depth : {1, 2, 6}) {
+    SCOPED_TRACE(depth);
+    Bytes file = nested_file(depth, kPayload);
+    CountingStream below(static_cast<std::uint32_t>(file.size()), file.data());
+    std::vector<CountingChunk> chunks(static_cast<std::size_t>(depth));
+    for (std::int32_t i = 0; i < depth; ++i)
+      ASSERT_TRUE(chunks[i].open(i == 0 ? static_cast<StreamIO&>(below) : chunks[i - 1], kVoli));
+    auto enclosing_calls = [&] {
+      std::uint32_t n = below.calls;
+      for (std::int32_t i = 0; i + 1 < depth; ++i) n += chunks[i].calls;
+      return n;
+    };
+    const std::uint32_t before = enclosing_calls();
+    for (std::uint32_t i = 0; i < kPayload; ++i) {
+      std::uint8_t byte = 0xFF;
+      ASSERT_TRUE(chunks.back().readU8(byte));
+      ASSERT_EQ(byte, i);
+    }
+    const std::uint32_t calls = enclosing_calls() - before;
+    if (depth == 1) calls_at_depth_one = calls;
+    EXPECT_EQ(calls, calls_at_depth_one);
+    EXPECT_LE(calls, 4 * kPayload);
+    // The enclosing chunks know where the reads left them.
+    EXPECT_EQ(chunks.front().getPosition(), kPayload + 8u * static_cast<std::uint32_t>(depth - 1));
+    std::uint8_t past = 0;
+    EXPECT_FALSE(chunks.back().readU8(past));
+    for (std::int32_t i = depth - 1; i >= 0; --i) chunks[i].close();  // inner chunks first
+  }
+}
+
+TEST(BlockStreamTest, NestedReadStopsAtTheEnclosingChunksEnd) {
+  // The inner chunk claims 100 bytes inside an outer chunk of 12 data bytes.
+  Bytes file = {'V', 'O', 'L', ' ', 12, 0, 0, 0, 'v', 'o', 'l', 'i', 100, 0, 0, 0, 1, 2, 3, 4, 9, 9};
+  MemRWStream below(static_cast<std::uint32_t>(file.size()), file.data());
+  BlockRStream outer, inner;
+  ASSERT_TRUE(outer.open(below, chunk_tag("VOL ")));
+  ASSERT_TRUE(inner.open(outer, kVoli));
+  std::uint8_t out[8] = {};
+  ASSERT_TRUE(inner.read(2, out));
+  EXPECT_FALSE(inner.read(4, out));
+  EXPECT_EQ(inner.getStatus(), StreamIO::IoError);
+  EXPECT_EQ(outer.getStatus(), StreamIO::EndOfData);
+  inner.close();
+  EXPECT_EQ(outer.getPosition(), 12u);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cut_window.h"
 #include "memstrm.h"
 
 namespace {
@@ -122,6 +123,44 @@ TEST(LZHStreamTest, SeeksAndReadsPastTheEnd) {
   EXPECT_EQ(two[1], 'B');
   std::uint8_t more[100] = {};
   EXPECT_TRUE(tail.read(100, more));
+}
+
+// Decoding from the source's window gives the bytes, results, source
+// positions and statuses of reading the source a byte at a time (no window),
+// after every call, at the end of the data and past it.
+TEST(LZHStreamTest, WindowedDecodingMatchesByteReadsCallByCall) {
+  struct Step {
+    bool ok;
+    std::uint32_t position;
+    std::int32_t status;
+    Bytes out;
+    bool operator==(const Step&) const = default;
+  };
+  const Bytes inputs[] = {text(6000), {'A', 'B'}, noise(3000, 9)};
+  for (const Bytes& input : inputs) {
+    const Bytes coded = encode(input);
+    for (const std::uint32_t step : {1u, 13u, 5000u}) {
+      std::vector<Step> expected;
+      for (const std::uint32_t limit : {0u, 1u, 2u, 3u, 7u, 100u, 1u << 20}) {
+        CutWindow source(coded, limit);
+        LZHRStream decoder(source);
+        std::vector<Step> trace;
+        for (std::size_t at = 0; at < input.size() + 40; at += step) {
+          Bytes out(step);
+          const bool ok = decoder.read(step, out.data());
+          trace.push_back({ok, source.getPosition(), source.getStatus(), out});
+        }
+        if (limit == 0) {
+          expected = trace;
+          Bytes all;
+          for (const Step& t : trace) all.insert(all.end(), t.out.begin(), t.out.end());
+          ASSERT_EQ(Bytes(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(input.size())), input);
+        } else {
+          ASSERT_EQ(trace, expected) << "window " << limit << ", step " << step << ", input " << input.size();
+        }
+      }
+    }
+  }
 }
 
 TEST(LZHStreamTest, DamagedInputStaysInBounds) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cut_window.h"
 #include "memstrm.h"
 
 namespace {
@@ -93,6 +94,24 @@ TEST(RLEStreamTest, DecodesRecordsAndRoundTrips) {
     const Bytes packed = encode(input, 5);
     EXPECT_EQ(decode(packed, input.size()), input);
     EXPECT_EQ(decode(packed, input.size(), 3), input);
+  }
+}
+
+TEST(RLEStreamTest, DecodesTheSameWithAndWithoutTheSourcesWindow) {
+  const Bytes input = concat(concat(concat(repeat(7, 300), counting(130)), repeat(0, 3)), concat(counting(5), repeat(4, 2)));
+  const Bytes packed = encode(input);
+  for (const std::uint32_t limit : {0u, 1u, 2u, 3u, 5u, 128u, 100000u}) {
+    for (const std::uint32_t step : {1u, 7u, 1000u}) {
+      CutWindow source(packed, limit);
+      RLERStream decoder(source);
+      Bytes out(input.size());
+      for (std::size_t at = 0; at < out.size(); at += step)
+        ASSERT_TRUE(decoder.read(static_cast<std::uint32_t>(std::min<std::size_t>(step, out.size() - at)), out.data() + at));
+      EXPECT_EQ(out, input) << "window " << limit << ", step " << step;
+      EXPECT_EQ(source.getPosition(), packed.size());
+      std::uint8_t past = 0;
+      EXPECT_FALSE(decoder.read(1, &past));
+    }
   }
 }
 

@@ -130,6 +130,8 @@ TEST_F(XvfbScreen, WindowShowsTheCapturedFrame) {
   std::size_t differing = 0;
   for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != captured[i] ? 1 : 0;
   EXPECT_EQ(differing, 0u);
+  // The software renderer is slow: the picture goes to the window surface.
+  EXPECT_STREQ(platform::present_path(), "surface");
   EXPECT_EQ(shown[30 * 640 + 40], 0xFF0000u);             // the outline in the static red
   EXPECT_EQ(shown[90 * 640 + 140], 0x649BBCu);            // index 100 through the palette
   EXPECT_EQ(shown[300 * 640 + 420], (180u << 16) | (75u << 8) | ((180u * 7) & 0xFF));

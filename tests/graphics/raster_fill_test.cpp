@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -130,6 +131,88 @@ TEST_P(FillForms, GenericAndFastWriteTheSameBytes) {
 INSTANTIATE_TEST_SUITE_P(Families, FillForms,
                          ::testing::Values(0u, 1u, 2u, 3u, 6u, 7u, 10u, 14u, 15u, 16u, 17u, 18u, 22u, 26u, 30u,
                                            32u, 34u, 38u, 42u, 46u));
+
+// ---- optimised and plain forms ---------------------------------------------
+
+// Every filler writes the bytes of its plain one-pixel-at-a-time form, over
+// random spans: long and short, any alignment, steps small, large, negative
+// and zero, with and without haze, destination bytes in and out of the
+// translucency map's colours.
+TEST(FillReference, EveryFillerWritesThePlainFormsBytes) {
+  std::vector<std::uint8_t> shades((64 + 256) * 256), texture(256 * 256), trans(3 * 64 * 256);
+  std::mt19937 rng(27);
+  for (auto& b : shades) b = static_cast<std::uint8_t>(rng());
+  for (auto& b : texture) b = static_cast<std::uint8_t>(rng() % 5 == 0 ? 0 : rng());
+  for (auto& b : trans) b = static_cast<std::uint8_t>(rng());
+  const std::int32_t shade_steps[] = {0, 1, -1, 0x80, -0x80, 0x1FFF, -0x2000, 0x2001, 0x0C00, -0x9000, 0x10000, 0x7FFFFFFF};
+  auto pick = [&](std::int32_t lo, std::int32_t hi) { return lo + static_cast<std::int32_t>(rng() % (hi - lo + 1)); };
+  const bool previous = set_perspective_subdivision(true);
+  for (unsigned index = 0; index < 128; ++index) {
+    if (span_fill_table[index] == span_fill_table[4]) continue;  // a hole
+    for (std::int32_t round = 0; round < 6; ++round) {
+      std::vector<GFXSpan> rs;
+      for (std::int32_t row = 0; row < kRows; ++row) {
+        const std::int32_t x = pick(0, 300);
+        GFXSpan s = span(x, pick(1, round % 2 == 0 ? 12 : kStride - x));
+        if (row % 11 == 5) s.flags = kSpanEmpty;
+        GFXSpanInterp& v = s.interp;
+        v.shade = static_cast<std::int32_t>(rng());
+        v.d_shade = shade_steps[rng() % std::size(shade_steps)];
+        // Hazes stay inside the map's four blocks along any span.
+        v.depth = pick(0x10000, 0x2FFFF);
+        v.d_depth = pick(-0x60, 0x60);
+        if ((index & 4) != 0) {
+          v.w.f = 0.25f + static_cast<float>(pick(0, 100)) / 50.0f;
+          v.u.f = static_cast<float>(pick(-(1 << 24), 1 << 24)) * v.w.f;
+          v.v.f = static_cast<float>(pick(-(1 << 24), 1 << 24)) * v.w.f;
+          v.du.f = static_cast<float>(pick(-400000, 400000));
+          v.dv.f = static_cast<float>(pick(-400000, 400000));
+          v.dw.f = static_cast<float>(pick(-100, 100)) * 1.0e-5f;
+        } else {
+          v.u.i = static_cast<std::int32_t>(rng());
+          v.v.i = static_cast<std::int32_t>(rng());
+          v.du.i = static_cast<std::int32_t>(rng()) >> pick(8, 20);
+          v.dv.i = static_cast<std::int32_t>(rng()) >> pick(8, 20);
+        }
+        rs.push_back(s);
+      }
+      Spans spans(rs);
+      GFXSpanList& l = spans.list;
+      const GFXSpanInterp& first = rs[0].interp;
+      l.colour = static_cast<std::uint32_t>(pick(0, 255));
+      l.texture = texture.data();
+      l.shade_map = shades.data();
+      l.shade_offset = 16 * 256;
+      l.haze_shift = round % 3 == 0 ? 0 : 12;
+      l.pixel_haze = round % 2 != 0;
+      l.translucency_table = trans.data();
+      l.translucency_offset = -32 * 256 + round;
+      l.translucent_first = 32 + round, l.translucent_count = 64 - 2 * round;
+      l.du_dx = first.du.f, l.dv_dx = first.dv.f, l.dw_dx = first.dw.f;
+      l.du_dx_fixed = first.du.i, l.dv_dx_fixed = first.dv.i, l.dshade_dx = first.d_shade;
+      Canvas fast, plain;
+      for (auto& b : plain.bytes) b = static_cast<std::uint8_t>(rng());
+      fast.bytes = plain.bytes;
+      span_fill_table[index](fast.pixels(), kStride, l);
+      span_fill_reference_table[index](plain.pixels(), kStride, l);
+      ASSERT_EQ(fast.bytes, plain.bytes) << "index " << index << " round " << round;
+    }
+  }
+  set_perspective_subdivision(previous);
+}
+
+TEST(FillReference, RoundingIsTheWrapRule) {
+  const double edges[] = {0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 0.49999999999999994, 2147483647.0, 2147483647.4,
+                          2147483647.5, 2147483648.0, -2147483648.0, -2147483648.4, -2147483648.5, -2147483648.6,
+                          -2147483649.0, 1e300, -1e300, std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (const double v : edges) EXPECT_EQ(raster::round_i32(v), wrap::round_to_int(v)) << v;
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 100000; ++i) {
+    const double v = static_cast<double>(static_cast<std::int64_t>(rng())) / static_cast<double>(1ull << (rng() % 40));
+    ASSERT_EQ(raster::round_i32(v), wrap::round_to_int(v)) << v;
+  }
+}
 
 // ---- probes ------------------------------------------------------------------
 

@@ -46,6 +46,8 @@ class BlockStream : public StreamIO {
   // bytes moved are in getLastCount); write returns false.
   bool write(std::uint32_t count, const void* in) override;
   bool read(std::uint32_t count, void* out) override;
+  // The root's window, cut to the data of this chunk and those around it.
+  [[nodiscard]] const std::uint8_t* peek(std::uint32_t& available) override;
 
  protected:
   BlockStream();
@@ -57,15 +59,31 @@ class BlockStream : public StreamIO {
   [[nodiscard]] std::int64_t dataEnd() const;
   [[nodiscard]] std::int64_t paddedEnd() const;
   [[nodiscard]] bool usable() const { return stream != nullptr && (status == Ok || status == EndOfData); }
+  // Takes over the position a nested chunk's direct reads left this chunk at.
+  void catchUp() const;
+  // Finds the stream below every enclosing chunk, for direct reads.
+  void findRoot(StreamIO& below);
 
   StreamIO* stream = nullptr;
   std::uint32_t tag = 0;
   std::uint32_t sizeWord = 0;
-  std::int64_t position = 0;
+  mutable std::int64_t position = 0;
   std::int64_t start = 0;
 
  private:
   bool transfer(std::uint32_t count, void* out, const void* in);
+  bool readDirect(std::uint32_t count, void* out);
+  void follow(BlockStream* child);
+
+  // Nested chunks read the stream below the outermost chunk directly, so a
+  // read costs the same at any depth. The enclosing chunks learn their
+  // position from `lead`, the chunk whose reads last passed them, when they
+  // are next used.
+  StreamIO* root = nullptr;          // seekable stream below every chunk, or null
+  std::int64_t rootOffset = 0;       // root position of this chunk's position 0 below
+  std::int64_t rootLimit = 0;        // end of the enclosing chunks' data in the root
+  BlockStream* parent = nullptr;     // enclosing chunk, when below is one
+  mutable BlockStream* lead = nullptr;
 };
 
 class BlockRStream : public BlockStream {

@@ -71,6 +71,8 @@ class FileRStream : public StreamIO {
   bool flush() override { return true; }
   bool write(std::uint32_t count, const void* in) override;
   bool read(std::uint32_t count, void* out) override;
+  // The rest of the read buffer, when it holds the position.
+  [[nodiscard]] const std::uint8_t* peek(std::uint32_t& available) override;
   void close() override;
 
   // Number of platform reads so far (lets tests see that buffered reads stay in memory).

@@ -99,6 +99,9 @@ using GFXSpanStepper = void (*)(GFXSpanList& list);
 
 // Span fillers by fill index (flat = 0, translucent flat = 32, fast forms +64).
 extern const GFXSpanFiller span_fill_table[128];
+// The plain one-pixel-at-a-time forms of the same fillers; the table above
+// must write the same bytes (tests and benchmarks compare them).
+extern const GFXSpanFiller span_fill_reference_table[128];
 // Span-step routines by step index: repair spans after a mask clip (entry 0
 // moves x and count only).
 extern const GFXSpanStepper span_step_table[32];

@@ -30,6 +30,11 @@ class LZHuffman {
   void start(StreamIO* stream);
 
   // Decoding (bits from the stream; a failed read supplies a zero byte).
+  // Between beginDecode and endDecode the bits come from the stream's
+  // window where it has one; endDecode leaves the stream where a reader of
+  // one byte at a time would have left it.
+  void beginDecode();
+  void endDecode();
   [[nodiscard]] std::int32_t decodeChar();
   [[nodiscard]] std::int32_t decodePosition();
 
@@ -43,6 +48,7 @@ class LZHuffman {
   [[nodiscard]] std::int32_t getBit();
   [[nodiscard]] std::int32_t getByte();
   void fillBits();
+  void takeFromStream(std::uint64_t upTo);
   bool putCode(std::int32_t length, std::uint32_t code);
   bool putByte(std::uint8_t byte);
   bool flushBytes();
@@ -53,8 +59,18 @@ class LZHuffman {
   std::unique_ptr<std::uint16_t[]> freq;  // T + 1
   std::unique_ptr<std::uint16_t[]> prnt;  // T + N_CHAR
   std::unique_ptr<std::uint16_t[]> son;   // T
-  std::uint16_t getbuf = 0;
-  std::uint8_t getlen = 0;
+  // The decoder's bits, left-aligned. A byte-at-a-time reader holds 9 to 16
+  // bits before each take, so it has read (taken + 16) / 8 bytes counting
+  // the bits taken before the latest take; the stream gives up exactly those.
+  std::uint64_t bits = 0;
+  std::uint32_t bitCount = 0;
+  std::uint64_t bitsTaken = 0;
+  std::uint32_t lastTake = 0;
+  std::uint64_t bytesLoaded = 0;
+  std::uint64_t bytesFromStream = 0;
+  const std::uint8_t* window = nullptr;
+  std::uint32_t windowSize = 0;
+  std::uint64_t windowStart = 0;
   std::uint16_t putbuf = 0;
   std::uint8_t putlen = 0;
   bool writeFailed = false;
@@ -87,7 +103,6 @@ class LZHRStream : public StreamIO {
 
  private:
   void restart();
-  void deliver(std::uint8_t byte, std::uint8_t*& out);
 
   StreamIO* source = nullptr;
   LZHuffman coder;

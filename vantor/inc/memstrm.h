@@ -32,6 +32,7 @@ class MemRWStream : public StreamIO {
   bool write(std::uint32_t count, const void* in) override;
   // A short read delivers what is left, sets EndOfData, fails.
   bool read(std::uint32_t count, void* out) override;
+  [[nodiscard]] const std::uint8_t* peek(std::uint32_t& available) override;
   void close() override;
 
  private:

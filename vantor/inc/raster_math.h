@@ -6,13 +6,24 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "m_wrap.h"
 
 namespace raster {
 
 // Nearest integer, ties to even; 0x80000000 for NaN or out of range (as the
-// x86 conversion does).
-[[nodiscard]] inline std::int32_t round_i32(double v) { return wrap::round_to_int(v); }
+// x86 conversion does). The SSE2 conversion is that rule in one instruction
+// (the rounding mode is never changed); elsewhere the portable form.
+[[nodiscard]] inline std::int32_t round_i32(double v) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+  return wrap::round_to_int(v);
+#endif
+}
 
 // 16.16 add and multiply that wrap at 32 bits.
 [[nodiscard]] constexpr std::int32_t add(std::int32_t a, std::int32_t b) { return wrap::add(a, b); }

@@ -32,6 +32,8 @@ class RLERStream : public StreamIO {
  private:
   void restart();
   bool readSource(std::uint32_t count, void* out);
+  std::uint32_t decodeWindow(const std::uint8_t* in, std::uint32_t available, std::uint8_t*& dst,
+                             std::uint32_t& count);
 
   StreamIO* source = nullptr;
   std::uint8_t runByte = 0;
@@ -58,7 +60,7 @@ class RLEWStream : public StreamIO {
   // Only the current position is accepted.
   bool setPosition(std::uint32_t position) override;
   [[nodiscard]] std::uint32_t query(std::uint32_t code) const override;
-  // Writes out the pending run and literals; the stream stays usable.
+  // Writes out the pending run, literals and records; the stream stays usable.
   bool flush() override;
   bool write(std::uint32_t count, const void* in) override;
   bool read(std::uint32_t count, void* out) override;
@@ -69,11 +71,14 @@ class RLEWStream : public StreamIO {
   bool writeLiterals();
   bool writeRun();
   bool writeTarget(std::uint32_t count, const void* in);
+  bool drain();
 
   StreamIO* target = nullptr;
   std::uint8_t runByte = 0;
   std::int32_t runCount = 0;
   std::int32_t literalCount = 0;
-  std::uint8_t literals[kMaxRecord] = {};
+  std::uint8_t record[kMaxRecord + 1] = {};  // control byte, then the literals
+  std::uint8_t output[4096] = {};
+  std::uint32_t outUsed = 0;
   std::uint32_t decodedPos = 0;
 };

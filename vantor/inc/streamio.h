@@ -51,6 +51,14 @@ class StreamIO {
   virtual bool read(std::uint32_t count, void* out) { return true; }
   // Ends the stream's use of whatever it is attached to.
   virtual void close() {}
+  // The bytes readable at the position without a copy, or null where the
+  // stream keeps none in memory; `available` is their count. The window is
+  // read by moving the position past what was used; any other call on the
+  // stream ends it.
+  [[nodiscard]] virtual const std::uint8_t* peek(std::uint32_t& available) {
+    available = 0;
+    return nullptr;
+  }
 
   // Bytes moved by the last transfer of the level that keeps this count
   // (file and chunk streams).

@@ -147,6 +147,7 @@ class VolumeRStream : public VolumeStream {
   [[nodiscard]] std::uint32_t query(std::uint32_t code) const override;
   bool write(std::uint32_t count, const void* in) override { return false; }
   bool read(std::uint32_t count, void* out) override;
+  [[nodiscard]] const std::uint8_t* peek(std::uint32_t& available) override;
   // Closes the open entry.
   void close() override;
 

@@ -92,6 +92,12 @@ struct WindowPaletteLog {
 // False when there is nothing to read.
 bool read_window_pixels(std::vector<std::uint32_t>& out, std::int32_t& width, std::int32_t& height);
 
+// How the open window shows its pictures: "surface" (the window system's
+// framebuffer), "texture" (a streaming texture of a fast renderer), or
+// "none" (headless, or no window). IRONVALE_PRESENT=surface|texture forces
+// one when the window opens.
+[[nodiscard]] const char* present_path();
+
 // "dir,frames": write the first `frames` presents into dir (frames 0 or
 // missing: every present). Off when the text is empty or dir is empty.
 struct CaptureSetting {

@@ -1,6 +1,7 @@
 #include "blkstrm.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -27,6 +28,10 @@ std::int64_t BlockStream::dataEnd() const { return start + kHeaderSize + getLeng
 std::int64_t BlockStream::paddedEnd() const { return start + kHeaderSize + padded(sizeWord); }
 
 void BlockStream::forget() {
+  if (parent != nullptr && parent->lead == this) parent->catchUp();
+  parent = nullptr;
+  root = nullptr;
+  lead = nullptr;
   stream = nullptr;
   start = 0;
   position = 0;
@@ -43,6 +48,33 @@ bool BlockStream::moveBelow(std::int64_t target) {
   return false;
 }
 
+void BlockStream::catchUp() const {
+  if (lead == nullptr) return;
+  const BlockStream* child = lead;
+  lead = nullptr;
+  child->catchUp();
+  position = start + kHeaderSize + child->position;
+}
+
+void BlockStream::follow(BlockStream* child) {
+  lead = child;
+  if (parent != nullptr && parent->lead != this) parent->follow(this);
+}
+
+void BlockStream::findRoot(StreamIO& below) {
+  parent = dynamic_cast<BlockStream*>(&below);
+  if (parent == nullptr) {
+    root = below.query(QuerySeekable) != 0 ? &below : nullptr;
+    rootOffset = 0;
+    rootLimit = std::numeric_limits<std::int64_t>::max();
+    return;
+  }
+  root = parent->root;
+  rootOffset = parent->rootOffset + parent->start + kHeaderSize;
+  rootLimit = parent->rootLimit;
+  if (parent->getLength() != 0) rootLimit = std::min(rootLimit, parent->rootOffset + parent->dataEnd());
+}
+
 bool BlockStream::openHeader(StreamIO& below) {
   if (below.getStatus() != Ok) return false;
   start = below.getPosition();
@@ -56,6 +88,7 @@ bool BlockStream::openHeader(StreamIO& below) {
   sizeWord = static_cast<std::uint32_t>(header[4]) | static_cast<std::uint32_t>(header[5]) << 8 |
              static_cast<std::uint32_t>(header[6]) << 16 | static_cast<std::uint32_t>(header[7]) << 24;
   stream = &below;
+  findRoot(below);
   position = start + kHeaderSize;
   status = Ok;
   return true;
@@ -63,6 +96,7 @@ bool BlockStream::openHeader(StreamIO& below) {
 
 std::uint32_t BlockStream::getPosition() const {
   if (!usable()) return 0;
+  catchUp();
   return static_cast<std::uint32_t>(position - start - kHeaderSize);
 }
 
@@ -72,6 +106,7 @@ bool BlockStream::setPosition(std::uint32_t p) {
     status = Unsupported;
     return false;
   }
+  catchUp();
   status = Ok;
   std::int64_t offset = p;
   const bool beyond = getLength() != 0 && offset > getLength();
@@ -96,8 +131,26 @@ bool BlockStream::flush() {
   return false;
 }
 
+// Reads straight from the root; the enclosing chunks catch up when next used.
+bool BlockStream::readDirect(std::uint32_t count, void* out) {
+  const std::int64_t at = position + rootOffset;
+  if (root->getPosition() != at && !(at <= kMaxPosition && root->setPosition(static_cast<std::uint32_t>(at)))) {
+    position = root->getPosition() - rootOffset;
+    status = IoError;
+    return false;
+  }
+  if (parent != nullptr && parent->lead != this) parent->follow(this);
+  if (transfer_below(*root, count, out, nullptr)) return true;
+  position = root->getPosition() - rootOffset;
+  status = IoError;
+  lastCount = root->getLastCount();
+  return false;
+}
+
 bool BlockStream::transfer(std::uint32_t count, void* out, const void* in) {
-  if (!moveBelow(position)) return false;
+  catchUp();
+  const bool direct = out != nullptr && root != nullptr;
+  if (!direct && !moveBelow(position)) return false;
   bool cut = false;
   if (getLength() != 0 && position + count > dataEnd()) {
     status = EndOfData;
@@ -108,7 +161,12 @@ bool BlockStream::transfer(std::uint32_t count, void* out, const void* in) {
       return false;
     }
   }
-  if (!transfer_below(*stream, count, out, in)) {
+  // A read past an enclosing chunk's end goes through it, which cuts it.
+  if (direct && position + rootOffset + count <= rootLimit) {
+    if (!readDirect(count, out)) return false;
+  } else if (direct && !moveBelow(position)) {
+    return false;
+  } else if (!transfer_below(*stream, count, out, in)) {
     position = stream->getPosition();
     status = IoError;
     lastCount = stream->getLastCount();
@@ -118,6 +176,22 @@ bool BlockStream::transfer(std::uint32_t count, void* out, const void* in) {
   lastCount = count;
   // A cut write would lose data silently: report it.
   return !(cut && in != nullptr);
+}
+
+const std::uint8_t* BlockStream::peek(std::uint32_t& available) {
+  available = 0;
+  if (stream == nullptr || status != Ok || root == nullptr) return nullptr;
+  catchUp();
+  const std::int64_t at = position + rootOffset;
+  if (root->getPosition() != at && !(at <= kMaxPosition && root->setPosition(static_cast<std::uint32_t>(at))))
+    return nullptr;
+  std::uint32_t below = 0;
+  const std::uint8_t* window = root->peek(below);
+  std::int64_t limit = std::min<std::int64_t>(below, rootLimit - at);
+  if (getLength() != 0) limit = std::min(limit, dataEnd() - position);
+  if (window == nullptr || limit <= 0) return nullptr;
+  available = static_cast<std::uint32_t>(limit);
+  return window;
 }
 
 bool BlockStream::read(std::uint32_t count, void* out) {
@@ -148,6 +222,7 @@ bool BlockRStream::open(StreamIO& below, std::uint32_t expectedTag) {
 }
 
 void BlockRStream::close() {
+  catchUp();
   if (stream != nullptr) {
     const std::int64_t end = paddedEnd();
     if (position != end) {
@@ -185,6 +260,7 @@ bool BlockRWStream::create(StreamIO& below, std::uint32_t newTag, bool align4, s
   sizeWord = (length & ~kAlign4) | (align4 ? kAlign4 : 0);
   start = below.getPosition();
   stream = &below;
+  findRoot(below);
   position = start;
   status = Ok;
   if (writeHeader()) return true;
@@ -231,6 +307,7 @@ void BlockRWStream::fill() {
 }
 
 void BlockRWStream::close() {
+  catchUp();
   if (stream != nullptr) {
     const bool patched = getLength() != 0 || backPatch();
     if (patched) fill();

@@ -290,6 +290,13 @@ bool FileRStream::read(std::uint32_t count, void* out) {
   return count == 0 || readDirect(count, dst);
 }
 
+const std::uint8_t* FileRStream::peek(std::uint32_t& available) {
+  available = 0;
+  if (status != Ok || !bufferValid() || cursor > bufEnd) return nullptr;
+  available = static_cast<std::uint32_t>(bufEnd - cursor + 1);
+  return buffer + (cursor - bufStart);
+}
+
 void FileRStream::close() {
   emptyBuffer();
   status = close_handle(handle, owned);

@@ -69,8 +69,15 @@ void LZHuffman::start(StreamIO* s) {
   }
   freq[T] = 0xFFFF;
   prnt[R] = 0;
-  getbuf = 0;
-  getlen = 0;
+  bits = 0;
+  bitCount = 0;
+  bitsTaken = 0;
+  lastTake = 0;
+  bytesLoaded = 0;
+  bytesFromStream = 0;
+  window = nullptr;
+  windowSize = 0;
+  windowStart = 0;
   putbuf = 0;
   putlen = 0;
   outCount = 0;
@@ -112,6 +119,10 @@ void LZHuffman::reconstruct() {
 
 void LZHuffman::update(std::int32_t symbol) {
   if (freq[R] == MAX_FREQ) reconstruct();
+  // Local views: the build lets any store alias the members' pointers.
+  std::uint16_t* const freq = this->freq.get();
+  std::uint16_t* const prnt = this->prnt.get();
+  std::uint16_t* const son = this->son.get();
   std::int32_t c = prnt[symbol + T];
   do {
     const std::uint16_t k = ++freq[c];
@@ -136,34 +147,82 @@ void LZHuffman::update(std::int32_t symbol) {
   } while (c != 0);
 }
 
+void LZHuffman::beginDecode() {
+  window = stream != nullptr ? stream->peek(windowSize) : nullptr;
+  windowStart = bytesFromStream;
+}
+
+void LZHuffman::endDecode() {
+  if (bitsTaken != 0) takeFromStream((bitsTaken - lastTake + 16) / 8);
+  window = nullptr;
+}
+
+// Moves the stream past the window's bytes up to `upTo`.
+void LZHuffman::takeFromStream(std::uint64_t upTo) {
+  if (upTo <= bytesFromStream) return;
+  const std::uint64_t n = upTo - bytesFromStream;
+  bytesFromStream = upTo;
+  (void)stream->setPosition(static_cast<std::uint32_t>(stream->getPosition() + n));
+}
+
 void LZHuffman::fillBits() {
-  while (getlen <= 8) {
+  while (bitCount <= 8) {
+    if (window != nullptr && bytesLoaded - windowStart < windowSize) {
+      for (; bitCount <= 56 && bytesLoaded - windowStart < windowSize; ++bytesLoaded, bitCount += 8)
+        bits |= static_cast<std::uint64_t>(window[bytesLoaded - windowStart]) << (56 - bitCount);
+      continue;
+    }
+    // Past the window a byte-at-a-time reader has used every loaded byte.
+    takeFromStream(bytesLoaded);
     std::uint8_t byte = 0;
     if (stream == nullptr || !stream->read(1, &byte)) byte = 0;
-    getbuf = static_cast<std::uint16_t>(getbuf | (byte << (8 - getlen)));
-    getlen = static_cast<std::uint8_t>(getlen + 8);
+    ++bytesLoaded;
+    bytesFromStream = bytesLoaded;
+    bits |= static_cast<std::uint64_t>(byte) << (56 - bitCount);
+    bitCount += 8;
+    if (window != nullptr) beginDecode();
   }
 }
 
 std::int32_t LZHuffman::getBit() {
   fillBits();
-  const std::int32_t bit = (getbuf & 0x8000) != 0 ? 1 : 0;
-  getbuf = static_cast<std::uint16_t>(getbuf << 1);
-  --getlen;
+  const auto bit = static_cast<std::int32_t>(bits >> 63);
+  bits <<= 1;
+  --bitCount;
+  ++bitsTaken;
+  lastTake = 1;
   return bit;
 }
 
 std::int32_t LZHuffman::getByte() {
   fillBits();
-  const std::int32_t byte = getbuf >> 8;
-  getbuf = static_cast<std::uint16_t>(getbuf << 8);
-  getlen = static_cast<std::uint8_t>(getlen - 8);
+  const auto byte = static_cast<std::int32_t>(bits >> 56);
+  bits <<= 8;
+  bitCount -= 8;
+  bitsTaken += 8;
+  lastTake = 8;
   return byte;
 }
 
 std::int32_t LZHuffman::decodeChar() {
+  const std::uint16_t* const son = this->son.get();
   std::int32_t c = son[R];
-  while (c < T) c = son[c + getBit()];
+  std::uint64_t b = bits;
+  std::uint32_t count = bitCount, taken = 0;
+  while (c < T) {
+    if (count <= 8) {
+      bits = b, bitCount = count;
+      fillBits();
+      b = bits, count = bitCount;
+    }
+    c = son[c + static_cast<std::int32_t>(b >> 63)];
+    b <<= 1;
+    --count;
+    ++taken;
+  }
+  bits = b, bitCount = count;
+  bitsTaken += taken;
+  lastTake = 1;
   c -= T;
   update(c);
   return c;
@@ -309,34 +368,40 @@ bool LZHRStream::setPosition(std::uint32_t position) {
   return result;
 }
 
-void LZHRStream::deliver(std::uint8_t byte, std::uint8_t*& out) {
-  *out++ = byte;
-  ring[ringPos] = byte;
-  ringPos = (ringPos + 1) & (N - 1);
-  ++decodedPos;
-}
-
 bool LZHRStream::read(std::uint32_t count, void* out) {
   if (source == nullptr) return false;
   status = source->getStatus();
   if (status != Ok) return false;
   auto* dst = static_cast<std::uint8_t*>(out);
   std::uint8_t* const stop = dst + count;
+  // Locals: the build lets any byte store alias the members.
+  std::uint8_t* const window = ring.get();
+  std::int32_t at = ringPos, start = matchStart, length = matchLength, copied = matchCopied;
+  auto put = [&](std::uint8_t byte) {
+    *dst++ = byte;
+    window[at] = byte;
+    at = (at + 1) & (N - 1);
+  };
+  coder.beginDecode();
   while (dst != stop) {
-    if (matchCopied < matchLength) {
-      deliver(ring[(matchStart + matchCopied) & (N - 1)], dst);
-      ++matchCopied;
+    if (copied < length) {
+      const auto n = static_cast<std::int32_t>(std::min<std::ptrdiff_t>(length - copied, stop - dst));
+      for (std::int32_t k = 0; k < n; ++k) put(window[(start + copied + k) & (N - 1)]);
+      copied += n;
       continue;
     }
     const std::int32_t symbol = coder.decodeChar();
     if (symbol < 256) {
-      deliver(static_cast<std::uint8_t>(symbol), dst);
+      put(static_cast<std::uint8_t>(symbol));
     } else {
-      matchStart = (ringPos - coder.decodePosition() - 1) & (N - 1);
-      matchLength = symbol - 255 + THRESHOLD;
-      matchCopied = 0;
+      start = (at - coder.decodePosition() - 1) & (N - 1);
+      length = symbol - 255 + THRESHOLD;
+      copied = 0;
     }
   }
+  coder.endDecode();
+  ringPos = at, matchStart = start, matchLength = length, matchCopied = copied;
+  decodedPos += count;
   return true;
 }
 

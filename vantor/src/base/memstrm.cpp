@@ -65,6 +65,11 @@ bool MemRWStream::write(std::uint32_t count, const void* in) {
   return false;
 }
 
+const std::uint8_t* MemRWStream::peek(std::uint32_t& available) {
+  available = status == Ok ? static_cast<std::uint32_t>(end - current) : 0;
+  return available != 0 ? current : nullptr;
+}
+
 bool MemRWStream::read(std::uint32_t count, void* out) {
   if (status != Ok) return false;
   const std::uint32_t left = static_cast<std::uint32_t>(end - current);

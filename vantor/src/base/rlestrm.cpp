@@ -1,6 +1,7 @@
 #include "rlestrm.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -84,10 +85,58 @@ bool RLERStream::setPosition(std::uint32_t position) {
   return result;
 }
 
+// Decodes from the source's window as far as it holds whole record heads;
+// returns the coded bytes used.
+std::uint32_t RLERStream::decodeWindow(const std::uint8_t* in, std::uint32_t available, std::uint8_t*& dst,
+                                       std::uint32_t& count) {
+  std::uint32_t used = 0;
+  while (count > 0) {
+    if (literalCount > 0) {
+      const std::uint32_t take =
+          std::min({count, static_cast<std::uint32_t>(literalCount), available - used});
+      if (take == 0) break;
+      std::memcpy(dst, in + used, take);
+      used += take;
+      literalCount -= static_cast<std::int32_t>(take);
+      dst += take, count -= take, decodedPos += take;
+      continue;
+    }
+    if (runCount > 0) {
+      const std::uint32_t take = std::min(count, static_cast<std::uint32_t>(runCount));
+      std::memset(dst, runByte, take);
+      runCount -= static_cast<std::int32_t>(take);
+      dst += take, count -= take, decodedPos += take;
+      continue;
+    }
+    if (used >= available) break;
+    const std::uint8_t control = in[used];
+    if (control < 128) {
+      literalCount = control;
+      ++used;
+    } else {
+      if (used + 1 >= available) break;  // the run byte is past the window
+      runCount = control - 128;
+      runByte = in[used + 1];
+      used += 2;
+    }
+  }
+  return used;
+}
+
 bool RLERStream::read(std::uint32_t count, void* out) {
   if (source == nullptr || status != Ok) return false;
   auto* dst = static_cast<std::uint8_t*>(out);
   while (count > 0) {
+    std::uint32_t available = 0;
+    const std::uint8_t* window = source->peek(available);
+    if (window != nullptr) {
+      const std::uint32_t used = decodeWindow(window, available, dst, count);
+      if (used != 0 && !source->setPosition(source->getPosition() + used)) {
+        status = source->getStatus() != Ok ? source->getStatus() : static_cast<std::int32_t>(IoError);
+        return false;
+      }
+      if (count == 0) break;
+    }
     if (literalCount > 0) {
       const std::uint32_t take = std::min(count, static_cast<std::uint32_t>(literalCount));
       if (!readSource(take, dst)) return false;
@@ -95,13 +144,13 @@ bool RLERStream::read(std::uint32_t count, void* out) {
       count -= take;
       literalCount -= static_cast<std::int32_t>(take);
       decodedPos += take;
-    } else {
-      while (runCount > 0 && count > 0) {
-        *dst++ = runByte;
-        --runCount;
-        --count;
-        ++decodedPos;
-      }
+    } else if (runCount > 0) {
+      const std::uint32_t take = std::min(count, static_cast<std::uint32_t>(runCount));
+      std::memset(dst, runByte, take);
+      dst += take;
+      count -= take;
+      runCount -= static_cast<std::int32_t>(take);
+      decodedPos += take;
     }
     if (count == 0) break;
     if (literalCount > 0 || runCount > 0) continue;
@@ -132,6 +181,7 @@ void RLEWStream::attach(StreamIO& below) {
   runByte = 0;
   runCount = 0;
   literalCount = 0;
+  outUsed = 0;
   decodedPos = 0;
   status = target->getStatus();
 }
@@ -165,44 +215,73 @@ bool RLEWStream::read(std::uint32_t count, void* out) {
   return false;
 }
 
+// Records collect in the output block; the target sees them a block at a
+// time and at every flush.
 bool RLEWStream::writeTarget(std::uint32_t count, const void* in) {
-  if (target->write(count, in)) return true;
+  if (outUsed + count > sizeof output && !drain()) return false;
+  std::memcpy(output + outUsed, in, count);
+  outUsed += count;
+  return true;
+}
+
+bool RLEWStream::drain() {
+  const std::uint32_t n = outUsed;
+  outUsed = 0;
+  if (n == 0 || target->write(n, output)) return true;
   status = target->getStatus() != Ok ? target->getStatus() : static_cast<std::int32_t>(IoError);
   return false;
 }
 
+// The control byte goes out with the literals, in one write.
 bool RLEWStream::writeLiterals() {
   if (literalCount == 0) return true;
-  const std::uint8_t control = static_cast<std::uint8_t>(literalCount);
+  record[0] = static_cast<std::uint8_t>(literalCount);
+  const std::uint32_t size = static_cast<std::uint32_t>(literalCount) + 1;
   literalCount = 0;
-  return writeTarget(1, &control) && writeTarget(control, literals);
+  return writeTarget(size, record);
 }
 
 bool RLEWStream::writeRun() {
-  const std::uint8_t record[2] = {static_cast<std::uint8_t>(128 + runCount), runByte};
+  const std::uint8_t run[2] = {static_cast<std::uint8_t>(128 + runCount), runByte};
   runCount = 0;
-  return writeTarget(2, record);
+  return writeTarget(2, run);
 }
 
 bool RLEWStream::endRun() {
   if (runCount >= kMinRun) return writeLiterals() && writeRun();
   if (literalCount >= kMaxRecord - 1 && !writeLiterals()) return false;
-  for (; runCount > 0; --runCount) literals[literalCount++] = runByte;
+  for (; runCount > 0; --runCount) record[1 + literalCount++] = runByte;
   return true;
 }
 
+// Runs are measured whole; every byte still takes the record decisions a
+// byte-at-a-time coder would.
 bool RLEWStream::write(std::uint32_t count, const void* in) {
   if (target == nullptr || status != Ok) return false;
   const auto* src = static_cast<const std::uint8_t*>(in);
-  for (std::uint32_t i = 0; i < count; ++i) {
+  std::uint32_t i = 0;
+  while (i < count) {
     const std::uint8_t byte = src[i];
     if (runCount > 0 && byte == runByte && runCount < kMaxRecord) {
-      ++runCount;
-    } else {
-      if (runCount > 0 && !endRun()) return false;
-      runByte = byte;
-      runCount = 1;
+      const std::uint32_t limit = std::min(count - i, static_cast<std::uint32_t>(kMaxRecord - runCount));
+      std::uint32_t k = 1;
+      while (k < limit && src[i + k] == byte) ++k;
+      runCount += static_cast<std::int32_t>(k);
+      i += k;
+      decodedPos += k;
+      continue;
     }
+    if (runCount > 0 && runCount < kMinRun && literalCount < kMaxRecord - 1) {
+      // A short run joins the literals (endRun's common case, inline).
+      record[1 + literalCount++] = runByte;
+      if (runCount == 2) record[1 + literalCount++] = runByte;
+      runCount = 0;
+    } else if (runCount > 0 && !endRun()) {
+      return false;
+    }
+    runByte = byte;
+    runCount = 1;
+    ++i;
     ++decodedPos;
   }
   return true;
@@ -210,6 +289,5 @@ bool RLEWStream::write(std::uint32_t count, const void* in) {
 
 bool RLEWStream::flush() {
   if (target == nullptr || status != Ok) return false;
-  if (!endRun()) return false;
-  return writeLiterals();
+  return endRun() && writeLiterals() && drain();
 }

@@ -396,6 +396,11 @@ bool VolumeRStream::read(std::uint32_t count, void* out) {
   return current != nullptr && current->read(count, out);
 }
 
+const std::uint8_t* VolumeRStream::peek(std::uint32_t& available) {
+  available = 0;
+  return current != nullptr ? current->peek(available) : nullptr;
+}
+
 void VolumeRStream::close() {
   closeEntry();
   looseFile.close();

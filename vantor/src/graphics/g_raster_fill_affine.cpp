@@ -1,27 +1,66 @@
-// Affine textured fillers, generic (span steps) and fast (polygon gradients).
-#include "g_raster_fills.h"
+// Affine textured fillers, generic (span steps) and fast (polygon gradients),
+// and the translucency rows the textured fillers share.
+#include <array>
+
+#include "g_raster_runs.h"
 
 namespace raster {
+namespace {
+
+struct FixedRows {
+  std::array<std::uint8_t, 256> identity;
+  std::array<std::array<std::uint8_t, 256>, 256> colour;  // row c is all c
+};
+
+const FixedRows& fixed_rows() {
+  static const FixedRows rows = [] {
+    FixedRows r{};
+    for (unsigned i = 0; i < 256; ++i) {
+      r.identity[i] = static_cast<std::uint8_t>(i);
+      r.colour[i].fill(static_cast<std::uint8_t>(i));
+    }
+    return r;
+  }();
+  return rows;
+}
+
+}  // namespace
+
+const TranslucentRows& translucent_rows(const GFXSpanList& list) {
+  struct Cache {
+    TranslucentRows rows;
+    const std::uint8_t* table = nullptr;
+    std::ptrdiff_t offset = 0;
+    std::int32_t first = 0, count = -1;
+  };
+  static thread_local Cache cache;
+  if (cache.table != list.translucency_table || cache.offset != list.translucency_offset ||
+      cache.first != list.translucent_first || cache.count != list.translucent_count) {
+    const FixedRows& fixed = fixed_rows();
+    for (std::uint32_t c = 0; c < 256; ++c) {
+      const std::uint8_t* map = c == 0 ? fixed.identity.data() : translucency_row(list, c);
+      cache.rows.row[c] = map != nullptr ? map : fixed.colour[c].data();
+    }
+    cache.table = list.translucency_table;
+    cache.offset = list.translucency_offset;
+    cache.first = list.translucent_first;
+    cache.count = list.translucent_count;
+  }
+  return cache.rows;
+}
 
 template <unsigned Index>
 void fill_affine(std::uint8_t* pixels, std::int32_t stride, GFXSpanList& list) {
   constexpr bool fast = (Index & kFillFast) != 0;
-  const std::uint8_t* const tex = list.texture;
+  const TranslucentRows* trans = (Index & 0x20) != 0 ? &translucent_rows(list) : nullptr;
   for_each_span(pixels, stride, list, [&](const GFXSpan& s, std::uint8_t* row) {
-    const std::int32_t du = fast ? list.du_dx_fixed : s.interp.du.i;
-    const std::int32_t dv = fast ? list.dv_dx_fixed : s.interp.dv.i;
-    const std::int32_t dshade = fast ? list.dshade_dx : s.interp.d_shade;
-    const std::uint8_t* const rows = span_shade_rows(list, s.interp.depth);
-    std::int32_t u = s.interp.u.i;
-    std::int32_t v = s.interp.v.i;
-    std::int32_t shade = s.interp.shade;
-    std::uint8_t* p = row + s.x;
-    for (std::int32_t i = 0; i <= s.count_m1; ++i) {
-      put_texel<Index>(list, p + i, tex[texel_offset(u, v)], rows, shade);
-      u = add(u, du);
-      v = add(v, dv);
-      shade = add(shade, dshade);
-    }
+    const AffineRun run{s.interp.u.i,
+                        s.interp.v.i,
+                        fast ? list.du_dx_fixed : s.interp.du.i,
+                        fast ? list.dv_dx_fixed : s.interp.dv.i,
+                        s.interp.shade,
+                        fast ? list.dshade_dx : s.interp.d_shade};
+    texel_run<Index>(list, row + s.x, s.count_m1 + 1, run, span_shade_rows(list, s.interp.depth), trans);
   });
 }
 

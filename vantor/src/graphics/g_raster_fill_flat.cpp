@@ -1,7 +1,7 @@
 // Flat, hazed flat, translucent flat and shaded flat fillers.
 #include <cstring>
 
-#include "g_raster_fills.h"
+#include "g_raster_runs.h"
 
 namespace raster {
 namespace {
@@ -45,6 +45,8 @@ void fill_pixel_haze_span(const GFXSpanList& list, const GFXSpan& s, std::uint8_
   for (; p < end; ++p, haze = add(haze, step)) *p = shaded(haze);
 }
 
+// Eight pixels a word: the loads of a word's pixels do not wait for the
+// stores of the one before.
 void fill_translucent_span(const GFXSpanList& list, const GFXSpan& s, std::uint8_t* row) {
   std::uint8_t* p = row + s.x;
   const std::size_t n = static_cast<std::size_t>(s.count_m1) + 1;
@@ -53,17 +55,57 @@ void fill_translucent_span(const GFXSpanList& list, const GFXSpan& s, std::uint8
     std::memset(p, static_cast<std::uint8_t>(list.colour), n);
     return;
   }
-  for (std::size_t i = 0; i < n; ++i) p[i] = map[p[i]];
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p + i, 8);
+    std::uint64_t out = 0;
+    for (unsigned k = 0; k < 64; k += 8) out |= static_cast<std::uint64_t>(map[(w >> k) & 0xFF]) << k;
+    std::memcpy(p + i, &out, 8);
+  }
+  for (; i < n; ++i) p[i] = map[p[i]];
 }
 
+// A small step keeps each shade row for a run of pixels: those are filled
+// whole. Larger steps look each pixel's row up.
 template <bool Fast>
 void fill_shaded_span(const GFXSpanList& list, const GFXSpan& s, std::uint8_t* row) {
+  constexpr std::int32_t kRunStep = 0x2000;  // runs of 8 pixels or more
   const std::uint8_t* base = list.shade_map + list.shade_offset + (list.colour & 0xFF);
   const std::int32_t step = Fast ? list.dshade_dx : s.interp.d_shade;
   std::int32_t shade = s.interp.shade;
   std::uint8_t* p = row + s.x;
-  for (std::int32_t i = 0; i <= s.count_m1; ++i, shade = add(shade, step))
-    p[i] = base[byte16(shade) << 8];
+  std::int32_t left = s.count_m1 + 1;
+  if (step >= -kRunStep && step <= kRunStep) {
+    while (left > 0) {
+      const std::int32_t frac = shade & 0xFFFF;
+      std::int32_t k = left;
+      if (step > 0) k = (0x10000 - frac + step - 1) / step;
+      else if (step < 0) k = frac / -step + 1;
+      if (k > left) k = left;
+      std::memset(p, base[byte16(shade) << 8], static_cast<std::size_t>(k));
+      shade = add(shade, mul(step, k));
+      p += k;
+      left -= k;
+    }
+    return;
+  }
+  std::int32_t i = 0;
+#if defined(__SSE2__)
+  __m128i ss = _mm_setr_epi32(shade, add(shade, step), add(shade, mul(step, 2)), add(shade, mul(step, 3)));
+  const __m128i step4 = _mm_set1_epi32(mul(step, 4)), high = _mm_set1_epi32(0xFF00);
+  for (; i + 4 <= left; i += 4) {
+    const __m128i rows = _mm_and_si128(_mm_srli_epi32(ss, 8), high);
+    const auto lo = static_cast<std::uint64_t>(_mm_cvtsi128_si64(rows));
+    const auto hi = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(rows, rows)));
+    const std::uint32_t word = std::uint32_t{base[lo & 0xFFFF]} | std::uint32_t{base[lo >> 32]} << 8 |
+                               std::uint32_t{base[hi & 0xFFFF]} << 16 | std::uint32_t{base[hi >> 32]} << 24;
+    std::memcpy(p + i, &word, 4);
+    ss = _mm_add_epi32(ss, step4);
+  }
+  shade = add(shade, mul(step, i));
+#endif
+  for (; i < left; ++i, shade = add(shade, step)) p[i] = base[byte16(shade) << 8];
 }
 
 }  // namespace

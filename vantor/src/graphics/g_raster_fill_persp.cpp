@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "g_poly.h"
-#include "g_raster_fills.h"
+#include "g_raster_runs.h"
 
 namespace {
 
@@ -52,47 +52,23 @@ namespace raster {
 template <unsigned Index>
 void fill_perspective(std::uint8_t* pixels, std::int32_t stride, GFXSpanList& list) {
   constexpr bool fast = (Index & kFillFast) != 0;
-  constexpr bool may_pixel_haze = (Index & 0x3F) == 23;
-  const std::uint8_t* const tex = list.texture;
   const std::int32_t sub = perspective_subdivision_length(list.dw_dx);
-  const bool pixel_haze = may_pixel_haze && list.pixel_haze && list.haze_shift != 0;
-  const unsigned haze_shift = static_cast<unsigned>(list.haze_shift);
+  const bool pixel_haze = (Index & 0x3F) == 23 && list.pixel_haze && list.haze_shift != 0;
+  const TranslucentRows* trans = (Index & 0x20) != 0 ? &translucent_rows(list) : nullptr;
   for_each_span(pixels, stride, list, [&](const GFXSpan& s, std::uint8_t* row) {
-    const double du = fast ? list.du_dx : s.interp.du.f;
-    const double dv = fast ? list.dv_dx : s.interp.dv.f;
-    const double dw = fast ? list.dw_dx : s.interp.dw.f;
+    const std::uint8_t* const rows = span_shade_rows(list, s.interp.depth);
     const std::int32_t dshade = fast ? list.dshade_dx : s.interp.d_shade;
-    const std::uint8_t* const span_rows = span_shade_rows(list, s.interp.depth);
-    const std::uint8_t* const haze_base = list.shade_map + list.shade_offset;
-    std::int32_t haze = s.interp.depth;
-    std::int32_t shade = s.interp.shade;
-    float U = s.interp.u.f, V = s.interp.v.f, W = s.interp.w.f;
-    double z = 1.0 / static_cast<double>(W);
-    double ua = static_cast<double>(U) * z, va = static_cast<double>(V) * z;
-    const std::int32_t count = s.count_m1 + 1;
-    std::int32_t n = count <= sub ? count : sub - (static_cast<std::int32_t>(wrap::neg(s.x)) & 3);
-    std::uint8_t* p = row + s.x;
-    for (std::int32_t left = count; left > 0; left -= n, n = left < sub ? left : sub) {
-      const float U2 = static_cast<float>(U + n * du);
-      const float V2 = static_cast<float>(V + n * dv);
-      const float W2 = static_cast<float>(W + n * dw);
-      const double z2 = 1.0 / static_cast<double>(W2);
-      const double ub = static_cast<double>(U2) * z2, vb = static_cast<double>(V2) * z2;
-      const double rn = recip_float(n);
-      std::int32_t u = round_i32(ua), v = round_i32(va);
-      const std::int32_t su = round_i32((ub - ua) * rn), sv = round_i32((vb - va) * rn);
-      for (std::int32_t i = 0; i < n; ++i, ++p) {
-        const std::uint8_t* rows = span_rows;
-        if (pixel_haze) rows = haze_base + (static_cast<std::ptrdiff_t>(haze >> 16) << haze_shift);
-        put_texel<Index>(list, p, tex[texel_offset(u, v)], rows, shade);
-        u = add(u, su);
-        v = add(v, sv);
-        shade = add(shade, dshade);
-        haze = add(haze, s.interp.d_depth);
-      }
-      U = U2, V = V2, W = W2;
-      ua = ub, va = vb;
-    }
+    std::int32_t shade = s.interp.shade, haze = s.interp.depth;
+    for_each_perspective_segment<fast>(
+        list, s, row, sub,
+        [&](std::uint8_t* p, std::int32_t n, std::int32_t u, std::int32_t v, std::int32_t su, std::int32_t sv) {
+          if (pixel_haze) {
+            texel_pixels<Index>(list, p, n, u, v, su, sv, shade, dshade, haze, s.interp.d_depth, rows, true);
+            return;
+          }
+          texel_run<Index>(list, p, n, AffineRun{u, v, su, sv, shade, dshade}, rows, trans);
+          shade = add(shade, mul(dshade, n));
+        });
   });
 }
 

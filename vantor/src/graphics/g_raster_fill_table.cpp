@@ -15,33 +15,25 @@ void hole(std::uint8_t*, std::int32_t, GFXSpanList&) {
   }
 }
 
-constexpr bool is_flat(unsigned f) { return f == 0 || f == 16 || f == 17; }
-constexpr bool is_affine(unsigned f) {
-  return f == 2 || f == 3 || f == 10 || f == 18 || f == 26 || f == 34 || f == 42;
-}
-constexpr bool is_perspective(unsigned f) {
-  return f == 6 || f == 7 || f == 14 || f == 15 || f == 22 || f == 23 || f == 30 || f == 38 || f == 46;
-}
-
-template <unsigned I>
-constexpr GFXSpanFiller filler_for() {
-  constexpr unsigned f = I & 0x3F;
-  constexpr bool fast = I >= kFillFast;
-  if constexpr (f == 17 && !fast) return fill_flat_pixel_haze;
-  else if constexpr (is_flat(f)) return fill_flat;
-  else if constexpr (f == 32) return fill_translucent_flat;
-  else if constexpr (f == 1) return fill_shaded_flat<fast>;
-  else if constexpr (is_affine(f)) return fill_affine<I>;
-  else if constexpr (is_perspective(f) && !(fast && f == 23)) return fill_perspective<I>;
-  else return hole;
-}
+struct FastSet {
+  static constexpr GFXSpanFiller flat = fill_flat;
+  static constexpr GFXSpanFiller flat_pixel_haze = fill_flat_pixel_haze;
+  static constexpr GFXSpanFiller translucent_flat = fill_translucent_flat;
+  static constexpr GFXSpanFiller hole = raster::hole;
+  template <bool Fast>
+  static constexpr GFXSpanFiller shaded_flat = fill_shaded_flat<Fast>;
+  template <unsigned I>
+  static constexpr GFXSpanFiller affine = fill_affine<I>;
+  template <unsigned I>
+  static constexpr GFXSpanFiller perspective = fill_perspective<I>;
+};
 
 }  // namespace
 
 }  // namespace raster
 
 const GFXSpanFiller span_fill_table[128] = {
-#define E(i) raster::filler_for<i>()
+#define E(i) raster::filler_for<i, raster::FastSet>()
 #define E8(i) E(i), E(i + 1), E(i + 2), E(i + 3), E(i + 4), E(i + 5), E(i + 6), E(i + 7)
     E8(0),  E8(8),  E8(16), E8(24), E8(32), E8(40), E8(48), E8(56),
     E8(64), E8(72), E8(80), E8(88), E8(96), E8(104), E8(112), E8(120),
