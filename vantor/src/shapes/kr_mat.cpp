@@ -17,6 +17,7 @@ namespace {
 constexpr std::uint32_t kMaterialFixedSize = 32;
 // The smallest stored material chunk: header and fixed fields.
 constexpr std::uint32_t kMinMaterialChunk = 8 + kMaterialFixedSize;
+constexpr std::int64_t kFirstReservation = 256;
 
 // [type][(perspective ? 3 : 0) + lighting]
 constexpr std::int32_t kRenderModes[4][6] = {
@@ -310,10 +311,11 @@ bool KrMaterialList::read(StreamIO& stream, void* argument) {
   const std::int64_t wanted = std::int64_t{count} * sets;
   if (count < 0 || sets < 1 || wanted > INT32_MAX) return false;
   // Materials are taken by count, even past a chunk end stated too short, so
-  // the count is held to what actually loads rather than trusted up front.
+  // the count is held to what actually loads rather than trusted up front;
+  // the stated size bounds only a first, small reservation.
   std::vector<KrMaterial*> loaded;
-  loaded.reserve(static_cast<std::size_t>(
-      std::min<std::int64_t>(wanted, class_frame_remaining(stream) / kMinMaterialChunk)));
+  loaded.reserve(static_cast<std::size_t>(std::min<std::int64_t>(
+      {wanted, class_frame_remaining(stream) / kMinMaterialChunk, kFirstReservation})));
   bool ok = true;
   while (ok && static_cast<std::int64_t>(loaded.size()) < wanted) {
     ClassItem* const object = class_load(stream, argument);
