@@ -162,7 +162,7 @@ function(ironvale_fuzz_targets dir)
       add_test(NAME fuzz_${reader} COMMAND ${stem} "${PROJECT_SOURCE_DIR}/${dir}/regressions/${reader}"
                WORKING_DIRECTORY "${scratch}")
       set_tests_properties(fuzz_${reader} PROPERTIES
-        ENVIRONMENT "IRONVALE_BACKEND=headless;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TMPDIR=${scratch}"
+        ENVIRONMENT "IRONVALE_BACKEND=headless;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;IRONVALE_START=record;TMPDIR=${scratch}"
         TIMEOUT 300)
     endif()
   endforeach()
