@@ -54,8 +54,15 @@ bool GridLineWalker::hitPoint() {
   local.end.x = wrap::sub(local.end.x, origin.x);
   local.end.y = wrap::sub(local.end.y, origin.y);
   if (!geometry.intersectSegment(local, hit)) return false;
+  const auto outside = [this](std::int32_t v) { return v < -2 || v > geometry.size + 2; };
+  // The extended plane of the far triangle can take a line that only touches
+  // this square at the edge where the walk found it under the ground: the
+  // hit is then that edge point on the ground.
+  const bool offSquare = outside(hit.x) || outside(hit.y);
+  if (offSquare) hit = IntPoint3(localOf(contact), contact.z);
   hit.x = std::clamp(hit.x, 0, geometry.size - 1);
   hit.y = std::clamp(hit.y, 0, geometry.size - 1);
+  if (offSquare) hit.z = geometry.heightAt(hit);
   geometry.normalAt(hit, normal);
   hit.x = wrap::add(hit.x, origin.x);
   hit.y = wrap::add(hit.y, origin.y);
@@ -77,10 +84,11 @@ IntPoint3 GridLineWalker::pointAt(int axis, std::int32_t at) const {
   return p;
 }
 
-bool GridLineWalker::crossingBlocks(int axis, int sign, std::int32_t boundary) const {
+bool GridLineWalker::crossingBlocks(int axis, int sign, std::int32_t boundary) {
   if (ref.square == nullptr) return false;
   const int edge = axis == 0 ? (sign > 0 ? 1 : 0) : (sign > 0 ? 2 : 3);
-  return edgeBlocks(pointAt(axis, boundary), edge);
+  contact = pointAt(axis, boundary);
+  return edgeBlocks(contact, edge);
 }
 
 bool GridLineWalker::step(int major) {
@@ -134,6 +142,7 @@ bool GridLineWalker::intersect(const IntSegment3& segment, std::int32_t level) {
   }
   if (level >= 0) return blocked;
   if (!blocked) {
+    contact = end;
     if (!loadSquare(end)) return false;
     if (geometry.heightAt(localOf(end)) < end.z) return false;
   } else if (ref.square == nullptr && !loadCell(cell)) {

@@ -38,7 +38,7 @@ class GridLineWalker {
   bool step(int major);
   [[nodiscard]] std::int32_t along(int axis, std::int32_t at, int by) const;
   [[nodiscard]] IntPoint3 pointAt(int axis, std::int32_t at) const;
-  [[nodiscard]] bool crossingBlocks(int axis, int sign, std::int32_t boundary) const;
+  bool crossingBlocks(int axis, int sign, std::int32_t boundary);
   bool loadCell(const std::int32_t cellPos[2]);
   [[nodiscard]] IntPoint2 localOf(const IntPoint2& p) const;
 
@@ -52,6 +52,7 @@ class GridLineWalker {
   std::int32_t endCell[2] = {0, 0};
   GridSquareRef ref;  // ref.square is null when no square is current
   GridSquareGeometry geometry;
+  IntPoint3 contact{0, 0, 0};  // where the walk found the line under the ground
   IntPoint3 hit{0, 0, 0};
   IntPoint3 normal{0, 0, 0};
 };

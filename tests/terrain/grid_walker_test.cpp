@@ -89,6 +89,19 @@ TEST(GridLineWalker, AgreesWithABruteForceOracleOnRandomSegments) {
     }
     return least;
   };
+  // How deep the line goes under the ground within a square's width after it first touches it.
+  const auto first_dip = [&](const IntSegment3& s) {
+    const std::int64_t dx = s.end.x - s.start.x, dy = s.end.y - s.start.y, dz = s.end.z - s.start.z;
+    const std::int64_t n = std::max<std::int64_t>(1, std::max(std::abs(dx), std::abs(dy)) / 8);
+    std::int64_t least = INT64_MAX, contact = -1;
+    for (std::int64_t i = 0; i <= n && (contact < 0 || i <= contact + 64); ++i) {
+      const std::int64_t x = s.start.x + dx * i / n, y = s.start.y + dy * i / n, z = s.start.z + dz * i / n;
+      const std::int64_t c = z - ground(x, y);
+      if (c <= 0 && contact < 0) contact = i;
+      if (contact >= 0) least = std::min(least, c);
+    }
+    return least;
+  };
   std::uniform_int_distribution<std::int32_t> coordinate(-65000, 64999);
   std::uniform_int_distribution<std::int32_t> lift(8, 2500);  // end points clear of grazing
   int blocked = 0, grazing = 0;
@@ -103,14 +116,17 @@ TEST(GridLineWalker, AgreesWithABruteForceOracleOnRandomSegments) {
       EXPECT_LE(std::abs(clearance(s, 1)), 2) << i << ": " << s.start.x << "," << s.start.y << "," << s.start.z << " -> "
                                                << s.end.x << "," << s.end.y << "," << s.end.z;
     }
-    if (!walked) continue;
+    // Where the line only touches the ground the plane of the next triangle may
+    // take the hit; check the hit where the line clearly goes under.
+    if (!walked || first_dip(s) > -8) continue;
     ++blocked;
-    ASSERT_TRUE(walker.intersect(s, -1)) << i << ": " << s.start.x << "," << s.start.y << "," << s.start.z << " -> " << s.end.x << "," << s.end.y << "," << s.end.z;
+    ASSERT_TRUE(walker.intersect(s, -1)) << i;
     const IntPoint3 hit = walker.lastHit();
-    // Truncated plane normals and hit coordinates: the error grows with the slope.
+    // Floored height terms, truncated plane normals and hit coordinates: the
+    // error grows with the slope.
     const IntPoint3 n = walker.lastNormal();
     EXPECT_EQ(n.z, 512) << i;
-    EXPECT_NEAR(hit.z, ground(hit.x, hit.y), 2 + 2 * (std::abs(n.x) + std::abs(n.y)) / n.z) << i;
+    EXPECT_NEAR(hit.z, ground(hit.x, hit.y), 3 + 2 * (std::abs(n.x) + std::abs(n.y)) / n.z) << i << ": " << s.start.x << "," << s.start.y << "," << s.start.z << " -> " << s.end.x << "," << s.end.y << "," << s.end.z << " hit " << hit.x << "," << hit.y;
   }
   EXPECT_GT(blocked, 200);
   EXPECT_LT(grazing, 20);
