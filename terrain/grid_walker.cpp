@@ -53,16 +53,18 @@ bool GridLineWalker::hitPoint() {
   local.start.y = wrap::sub(local.start.y, origin.y);
   local.end.x = wrap::sub(local.end.x, origin.x);
   local.end.y = wrap::sub(local.end.y, origin.y);
-  if (!geometry.intersectSegment(local, hit)) return false;
+  // Near the diagonal both triangles may refuse a crossing by a unit, and the
+  // extended plane of the far triangle can take a line that only touches this
+  // square where the walk found it under the ground. A line the walk found
+  // under the ground then hits at that edge point, on the ground.
   const auto outside = [this](std::int32_t v) { return v < -2 || v > geometry.size + 2; };
-  // The extended plane of the far triangle can take a line that only touches
-  // this square at the edge where the walk found it under the ground: the
-  // hit is then that edge point on the ground.
-  const bool offSquare = outside(hit.x) || outside(hit.y);
-  if (offSquare) hit = IntPoint3(localOf(contact), contact.z);
+  const bool crossed = geometry.intersectSegment(local, hit);
+  if (!crossed && !walkBlocked) return false;
+  const bool atContact = !crossed || outside(hit.x) || outside(hit.y);
+  if (atContact) hit = IntPoint3(localOf(contact), contact.z);
   hit.x = std::clamp(hit.x, 0, geometry.size - 1);
   hit.y = std::clamp(hit.y, 0, geometry.size - 1);
-  if (offSquare) hit.z = geometry.heightAt(hit);
+  if (atContact) hit.z = geometry.heightAt(hit);
   geometry.normalAt(hit, normal);
   hit.x = wrap::add(hit.x, origin.x);
   hit.y = wrap::add(hit.y, origin.y);
@@ -136,9 +138,10 @@ bool GridLineWalker::intersect(const IntSegment3& segment, std::int32_t level) {
   endCell[0] = end.x >> shift;
   endCell[1] = end.y >> shift;
   bool blocked = false;
+  walkBlocked = false;
   if (cell[0] != endCell[0] || cell[1] != endCell[1]) {
     const bool xMajor = (delta[0] < 0 ? -delta[0] : delta[0]) > (delta[1] < 0 ? -delta[1] : delta[1]);
-    blocked = step(xMajor ? 0 : 1);
+    blocked = walkBlocked = step(xMajor ? 0 : 1);
   }
   if (level >= 0) return blocked;
   if (!blocked) {

@@ -53,6 +53,7 @@ class GridLineWalker {
   GridSquareRef ref;  // ref.square is null when no square is current
   GridSquareGeometry geometry;
   IntPoint3 contact{0, 0, 0};  // where the walk found the line under the ground
+  bool walkBlocked = false;
   IntPoint3 hit{0, 0, 0};
   IntPoint3 normal{0, 0, 0};
 };

@@ -112,9 +112,12 @@ TEST(GridLineWalker, AgreesWithABruteForceOracleOnRandomSegments) {
     const bool walked = walker.intersect(s, 0);
     const bool sampled = clearance(s, 8) <= 0;
     if (walked != sampled) {
+      // Sampling misses the sharpest dips: the dense oracle decides, within grazing.
       ++grazing;
-      EXPECT_LE(std::abs(clearance(s, 1)), 2) << i << ": " << s.start.x << "," << s.start.y << "," << s.start.z << " -> "
-                                               << s.end.x << "," << s.end.y << "," << s.end.z;
+      const std::int64_t dense = clearance(s, 1);
+      EXPECT_TRUE(walked ? dense <= 2 : dense >= -2) << i << " walked " << walked << " clearance " << dense << ": "
+                                                     << s.start.x << "," << s.start.y << "," << s.start.z << " -> "
+                                                     << s.end.x << "," << s.end.y << "," << s.end.z;
     }
     // Where the line only touches the ground the plane of the next triangle may
     // take the hit; check the hit where the line clearly goes under.
