@@ -224,6 +224,11 @@ void GridFile::setRoot(std::unique_ptr<GridBlock> block) {
   setOrigin(origin);
 }
 
+void GridFile::setShift(std::int32_t worldShift) {
+  shift = worldShift;
+  setOrigin(origin);
+}
+
 void GridFile::setHeightTable(const std::int32_t table[256]) {
   if (root == nullptr) return;
   root->setHeightTable(table);

@@ -215,6 +215,8 @@ class GridFile {
   bool create(std::int32_t levelCount, std::string_view heightBitmap);
   bool create(std::int32_t levelCount, const GFXBitmap& heightBitmap);
   void setRoot(std::unique_ptr<GridBlock> block);
+  // The world-to-square shift (9 after create); the bounds follow.
+  void setShift(std::int32_t worldShift);
   void setHeightTable(const std::int32_t table[256]);
   void setCornerIndex(const IntPoint2& p, std::uint8_t index);
   void setBlockName(std::uint32_t id, std::string_view text);

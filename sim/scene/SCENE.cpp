@@ -24,8 +24,10 @@ struct SceneTerrain {
   std::unique_ptr<KrMaterialList> materials;
 };
 
+// Kept until the process ends: the material list must not outlive the
+// texture manager in the static destruction.
 SceneTerrain& terrain() {
-  static SceneTerrain t;
+  static SceneTerrain& t = *new SceneTerrain;
   return t;
 }
 
