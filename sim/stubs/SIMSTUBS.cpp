@@ -48,14 +48,13 @@ void box_shadows_make(SceneryRecord&) {}
 // Waits for the screen layer: nothing is shown.
 void loading_picture_show(const char*) {}
 
-// Waits for the shape library: every entry is a shape of radius 100 with no
-// animation sequences; no textures are loaded.
+// Waits for the shapes: every entry is a shape of radius 100 with no
+// animation sequences.
 bool shape_entry_load(const char*, ShapeInfo& info) {
   info.radius = 100;
   info.sequence_frames.clear();
   return true;
 }
-void texture_list_load(const char*) {}
 
 // Waits for the alert boxes.
 void alert_open(const void*, std::int32_t) {}
@@ -67,8 +66,7 @@ bool fullscreen_mode_step(std::int32_t) { return true; }
 // Waits for the screen layer.
 void end_menu_draw(const std::string&, const std::string&) {}
 
-// Wait for the shape library, the scene's sun and the shadows.
-void shape_library_register() {}
+// Wait for the scene's sun and the shadows.
 void sun_setup() {}
 void player_shadow_create(std::int32_t) {}
 void player_shadow_place(const IntPoint3&, const IntEulerAngles&) {}

@@ -17,6 +17,8 @@
 #include "SX_NEW.h"
 #include "TIME.h"
 #include "VOLUME.h"
+#include "kr_base.h"
+#include "kr_tex.h"
 #include "m_wrap.h"
 #include "platform/files.h"
 #include "volstrm.h"
@@ -229,10 +231,12 @@ void sim_start() {
   actor_init();
   message_init();
   hud_load();
-  shape_library_register();
+  kr_register_classes();
   sun_setup();
   scene_setup(mission);
   load_shape_set(0, numbered_file_name("shape", mission, "dat"));
+  kr_set_search_path(".");
+  kr_set_resource_volume(nullptr);
   player_shadow_create(shape_radius(player_shape));
   sky_setup();
   for (std::size_t i = 0; i < world_objects.size(); ++i) {
@@ -308,8 +312,13 @@ void load_shape_set(std::int32_t, const char* list_file) {
     if (drive == nullptr || !volume.openVolume(std::string(drive) + "\\Q17_II\\shapes.vol"))
       assertvm_fail("SIM", kLineShapeEntry, "shapes.vol");
   }
+  // The shape library reads its files from the volume while the set loads.
+  struct ResourceScope {
+    explicit ResourceScope(VolumeRStream& v) { kr_set_resource_volume(&v); }
+    ~ResourceScope() { kr_set_resource_volume(nullptr); }
+  } const resources(volume);
   const std::string txl = std::to_string(current_campaign()) + std::to_string(mission) + ".txl";
-  if (volume.openByName(txl)) texture_list_load(txl.c_str());
+  (void)KrTextureManager::loadList(txl);  // a mission without its own list has none
   shape_set.assign(list.names.size(), ShapeInfo{});
   for (std::size_t i = 0; i < list.names.size(); ++i) {
     const std::string entry = list.names[i] + ".hk2";
