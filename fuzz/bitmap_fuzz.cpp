@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fromFile.depth == 8) {
     round_trip(fromFile, kWriteBMP);
   } else {
-    FUZZ_CHECK(fuzz::written([&](StreamIO& out) { return fromFile.writeBMP(out); }).empty());
+    FUZZ_CHECK(fuzz::written([&](StreamIO& out) { return fromFile.writeBMP(out); }, 64).empty());
   }
   return 0;
 }

@@ -25,7 +25,8 @@ Decoded decode(StreamIO& coded, std::uint32_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Picker pick({data, size});
-  const std::uint32_t decodedSize = pick.word();
+  // Records of a few kilobytes, as the programs store them.
+  const std::uint32_t decodedSize = pick.word() % 4097;
   const std::span<const std::uint8_t> coded = pick.rest();
 
   MemRWStream memory(static_cast<std::uint32_t>(coded.size()), static_cast<const void*>(coded.data()));
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::Bytes recoded = fuzz::written([&](StreamIO& out) {
     LZHWStream writer(out);
     return writer.write(static_cast<std::uint32_t>(coded.size()), coded.data()) && writer.flush();
-  });
+  }, static_cast<std::uint32_t>(coded.size()) * 2 + 64);
   MemRWStream again(static_cast<std::uint32_t>(recoded.size()), static_cast<const void*>(recoded.data()));
   LZHRStream reader(again);
   const Decoded back = decode(reader, static_cast<std::uint32_t>(coded.size()));
