@@ -2,7 +2,6 @@
 // loads them, then the mission run for some frames: its triggers, goals,
 // objectives and the actors of its objects and routes.
 
-#include "fuzz.h"
 #include "mission.h"
 
 #include "SNARIO.h"
@@ -34,17 +33,11 @@ fuzz::Bytes extreme_headings(const fuzz::Bytes& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::enter_demo_campaign();
-  (void)fuzz::write_file("demo/cmp1/s0.sss", {data, size});
-  (void)fuzz::catch_exits([] {
-    fuzz::start_mission();
-    fuzz::run_frames(40);
-  });
+  fuzz::mission_file_input("s0.sss", {data, size}, 40);
   return 0;
 }
 
 IRONVALE_FUZZ_SEEDS(seeds) {
-  fuzz::enter_demo_campaign();
-  for (const char* name : {"s0.sss", "s1.sss", "s2.sss"}) seeds.push_back({name, fuzz::read_file(fuzz::campaign_file(name))});
+  fuzz::campaign_seeds(seeds, {"s0.sss", "s1.sss", "s2.sss"});
   seeds.push_back({"headings-near-int32-min", extreme_headings(seeds.front().bytes)});
 }
