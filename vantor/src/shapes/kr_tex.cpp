@@ -11,6 +11,7 @@
 #include "filstrm.h"
 #include "g_bitmap.h"
 #include "kr_base.h"
+#include "kr_read.h"
 #include "streamio.h"
 
 namespace {
@@ -184,14 +185,7 @@ void shrink_rows(Sheet& sheet, std::int32_t x, std::int32_t y, std::int32_t w, s
 
 [[nodiscard]] bool read_magic(StreamIO& stream, const char (&magic)[4]) {
   char tag[4] = {};
-  return stream.read(4, tag) && std::memcmp(tag, magic, 4) == 0;
-}
-
-[[nodiscard]] bool read_float(StreamIO& stream, float& value) {
-  std::uint32_t bits = 0;
-  if (!stream.readU32(bits)) return false;
-  std::memcpy(&value, &bits, sizeof value);
-  return true;
+  return kr_read_all(stream, 4, tag) && std::memcmp(tag, magic, 4) == 0;
 }
 
 bool write_float(StreamIO& stream, float value) {
@@ -201,15 +195,15 @@ bool write_float(StreamIO& stream, float value) {
 }
 
 [[nodiscard]] bool read_record(StreamIO& stream, MapRecord& record) {
-  if (!stream.read(sizeof record.name, record.name)) return false;
+  if (!kr_read_all(stream, sizeof record.name, record.name)) return false;
   record.name[sizeof record.name - 1] = '\0';
-  return read_float(stream, record.x) && read_float(stream, record.y) && read_float(stream, record.w) &&
-         read_float(stream, record.h) && stream.readU32(record.sheet);
+  return kr_read_f32(stream, record.x) && kr_read_f32(stream, record.y) && kr_read_f32(stream, record.w) &&
+         kr_read_f32(stream, record.h) && kr_read_u32(stream, record.sheet);
 }
 
 [[nodiscard]] bool read_records(StreamIO& stream, std::vector<MapRecord>& records) {
   std::uint32_t count = 0;
-  if (!stream.readU32(count) || count > static_cast<std::uint32_t>(KrTextureManager::kMaxMaps)) return false;
+  if (!kr_read_u32(stream, count) || count > static_cast<std::uint32_t>(KrTextureManager::kMaxMaps)) return false;
   records.resize(count);
   for (MapRecord& record : records) {
     if (!read_record(stream, record)) return false;
@@ -303,8 +297,31 @@ bool write_header(StreamIO& stream, const char (&magic)[4], std::uint32_t size) 
 [[nodiscard]] bool read_sheet_header(StreamIO& stream, const char (&magic)[4], std::uint32_t& sheets) {
   std::uint32_t size = 0;
   std::uint32_t side = 0;
-  return read_magic(stream, magic) && stream.readU32(size) && stream.readU32(side) && stream.readU32(sheets) &&
+  return read_magic(stream, magic) && kr_read_u32(stream, size) && kr_read_u32(stream, side) &&
+         kr_read_u32(stream, sheets) &&
          sheets <= static_cast<std::uint32_t>(KrTextureManager::kMaxFileSheets);
+}
+
+// Both formats: header, the sheets' texels (sheet files only), the records.
+bool save_file(const std::string& name, const char (&magic)[4], bool withTexels) {
+  const std::vector<MapRecord> records = saved_records();
+  FileWStream file;
+  if (!file.create(name)) return false;
+  const std::uint64_t texels = withTexels ? static_cast<std::uint64_t>(kSheetTexels) * state().sheetCount : 0;
+  const auto size = static_cast<std::uint32_t>(12 + texels + kRecordSize * records.size());
+  bool ok = write_header(file, magic, size);
+  for (Sheet* sheet = state().sheets; ok && withTexels && sheet != nullptr; sheet = sheet->next) {
+    ok = file.write(kSheetTexels, sheet->bitmap->pixels);
+  }
+  ok = ok && write_records(file, records);
+  file.close();
+  return ok;
+}
+
+// A texture from a file: held by nobody yet, entered under its record's name.
+void enter_loaded(MapDef* map, const char* name) {
+  map->refCount = 0;
+  (void)state().names->add(name, map);
 }
 
 }  // namespace
@@ -413,23 +430,14 @@ bool KrTextureManager::loadList(std::string_view fileName) {
     const std::unique_ptr<GFXBitmap> bitmap(load_bitmap(record.name));
     if (bitmap == nullptr || !fits_sheet(*bitmap) || x + bitmap->width > kSide || y + bitmap->height > kSide)
       continue;
-    MapDef* const map = place(*sheet, *bitmap, x, y);
-    if (map == nullptr) continue;
-    map->refCount = 0;
-    (void)state().names->add(record.name, map);
+    if (MapDef* const map = place(*sheet, *bitmap, x, y)) enter_loaded(map, record.name);
   }
   finish_loaded_sheets(first, static_cast<std::int32_t>(sheets));
   return true;
 }
 
 bool KrTextureManager::saveList(std::string_view fileName) {
-  const std::vector<MapRecord> records = saved_records();
-  FileWStream file;
-  if (!file.create(with_extension(fileName, ".txl"))) return false;
-  const auto size = static_cast<std::uint32_t>(12 + kRecordSize * records.size());
-  const bool ok = write_header(file, kListMagic, size) && write_records(file, records);
-  file.close();
-  return ok;
+  return save_file(with_extension(fileName, ".txl"), kListMagic, false);
 }
 
 bool KrTextureManager::loadSheets(std::string_view fileName) {
@@ -446,7 +454,7 @@ bool KrTextureManager::loadSheets(std::string_view fileName) {
     ok = first != nullptr;
   }
   for (Sheet* sheet = first; ok && sheet != nullptr; sheet = sheet->next) {
-    ok = stream->read(kSheetTexels, sheet->bitmap->pixels);
+    ok = kr_read_all(*stream, kSheetTexels, sheet->bitmap->pixels);
   }
   std::vector<MapRecord> records;
   ok = ok && read_records(*stream, records);
@@ -466,26 +474,12 @@ bool KrTextureManager::loadSheets(std::string_view fileName) {
     if (sheet == nullptr || !texel_index(record.x, x) || !texel_index(record.y, y) || !texel_index(record.w, w) ||
         !texel_index(record.h, h) || w < 1 || h < 1 || x + w > kSide || y + h > kSide)
       continue;
-    MapDef* const map = new_map(*sheet, x, y, w, h);
-    if (map == nullptr) continue;
-    map->refCount = 0;
-    (void)state().names->add(record.name, map);
+    if (MapDef* const map = new_map(*sheet, x, y, w, h)) enter_loaded(map, record.name);
   }
   finish_loaded_sheets(first, static_cast<std::int32_t>(sheets));
   return true;
 }
 
 bool KrTextureManager::saveSheets(std::string_view fileName) {
-  const std::vector<MapRecord> records = saved_records();
-  FileWStream file;
-  if (!file.create(with_extension(fileName, ".txs"))) return false;
-  const auto size = static_cast<std::uint32_t>(12 + static_cast<std::uint64_t>(kSheetTexels) * state().sheetCount +
-                                               kRecordSize * records.size());
-  bool ok = write_header(file, kSheetMagic, size);
-  for (Sheet* sheet = state().sheets; ok && sheet != nullptr; sheet = sheet->next) {
-    ok = file.write(kSheetTexels, sheet->bitmap->pixels);
-  }
-  ok = ok && write_records(file, records);
-  file.close();
-  return ok;
+  return save_file(with_extension(fileName, ".txs"), kSheetMagic, true);
 }
