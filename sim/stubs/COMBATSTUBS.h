@@ -2,7 +2,7 @@
 // Recording stand-ins for what the combat modules call in areas that are not
 // built yet. Each group names what it waits for; when that area lands, its
 // header replaces the group here and the calls move to it. Tests read the
-// event log and set the few inputs (terrain, decoys, shells, blast).
+// event log and set the few inputs (decoys, shells, blast).
 
 #include "WORLD.h"
 #include "m_base.h"
@@ -30,15 +30,6 @@ struct CombatEvent {
 void combat_record(const char* what, std::int32_t a = 0, std::int32_t b = 0, const IntPoint3& at = {0, 0, 0});
 // Clears the log and puts every input below back to its start value.
 void combat_reset();
-
-// ---- terrain queries (wait for the scene renderer) ----
-// Height of the ground under a point; flat 0 unless a test installs a shape.
-[[nodiscard]] std::int32_t ground_height(const IntPoint3& point);
-void set_ground(std::function<std::int32_t(const IntPoint3&)> height);
-// Pitch and roll of the slope under point for the heading of angles.
-void ground_slope(IntEulerAngles& angles, const IntPoint3& point);
-// True when the terrain leaves the straight line between the points free.
-[[nodiscard]] bool terrain_line_clear(const IntPoint3& from, const IntPoint3& to);
 
 // ---- explosions (wait for the effects module) ----
 void pyro_explosion(const IntPoint3& position, std::int32_t kind, std::uint16_t shape);

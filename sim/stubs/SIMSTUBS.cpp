@@ -3,13 +3,9 @@
 
 #include "SIMSTUBS.h"
 
-// Waits for the terrain scene: flat, level ground at height 0, no
-// collisions, the scene's full view distance.
-std::int32_t scene_terrain_height(std::int32_t, std::int32_t) { return 0; }
-bool scene_ground_level(std::int32_t, std::int32_t) { return true; }
+// Waits for the scene renderer: no collisions, the scene's full view distance.
 bool scene_collision_flag() { return false; }
 std::int32_t scene_view_distance() { return 64000; }
-void scene_setup() {}
 
 // Waits for the target display and the effects.
 void tad_init() {}
@@ -91,9 +87,6 @@ void message_draw(std::int16_t) {}
 
 // Waits for the damage model: the controls pass unchanged.
 void damage_degrade_controls(std::int16_t&, std::int16_t&, std::int16_t&, std::int16_t&) {}
-
-// Waits for the terrain scene's line test: nothing blocks.
-bool scene_line_blocked(const IntPoint3&, const IntPoint3&, IntPoint3&) { return false; }
 
 // Wait for the cockpit.
 void cockpit_warning_lamp(std::int32_t) {}

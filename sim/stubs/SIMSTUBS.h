@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-// ---- terrain scene (waits for the scene renderer) ----
-[[nodiscard]] std::int32_t scene_terrain_height(std::int32_t x, std::int32_t y);
-[[nodiscard]] bool scene_ground_level(std::int32_t x, std::int32_t y);
+// ---- scene rendering (waits for the scene renderer) ----
 [[nodiscard]] bool scene_collision_flag();
 [[nodiscard]] std::int32_t scene_view_distance();
-void scene_setup();
 
 // ---- target display and effects ----
 void tad_init();
@@ -97,8 +94,6 @@ void rwr_draw(std::int16_t repaint_count);
 void message_draw(std::int16_t repaint_count);
 // The damage model's degradation of the control words.
 void damage_degrade_controls(std::int16_t& pitch, std::int16_t& roll, std::int16_t& rudder, std::int16_t& throttle);
-// True when the terrain blocks the line; hit := the blocking point.
-[[nodiscard]] bool scene_line_blocked(const IntPoint3& from, const IntPoint3& to, IntPoint3& hit);
 // The cockpit's ground-warning lamp (bitmap 7 or 8 of the cockpit art at 162, 368).
 void cockpit_warning_lamp(std::int32_t bitmap);
 void cockpit_set_terrain_timer(std::int32_t value);
