@@ -154,7 +154,8 @@ TEST(DemoMission, ACrashOrTheClockLosesTheSortie) {
 
 // The other two missions under the demo's pilots, in the demo's campaign
 // play at threat 1 (500 points off). Mission 2's convoy drives into the
-// guns' reach: a pilot who strikes but does not come home loses it.
+// guns' reach: a pilot who strikes but does not come home loses it (over the
+// demo's terrain the convoy comes into reach after about 4100 frames).
 TEST(DemoMission, TheLaterMissionsCanBeWonAndLost) {
   struct Flight {
     int mission;
@@ -170,10 +171,10 @@ TEST(DemoMission, TheLaterMissionsCanBeWonAndLost) {
     ASSERT_FALSE(pilot.empty());
     if (f.strike_only != 0) pilot.resize(f.strike_only);
     for (const std::string& line : pilot) h.script(line);
-    h.limit_frames(3000);
+    h.limit_frames(6000);
     const HarnessResult r = h.run(kSim, {"-C1", "-S" + std::to_string(f.mission)});
     EXPECT_EQ(r.exit_status, 1) << r.standard_error;
-    EXPECT_LT(r.flights.size(), 3000u) << "the objectives are decided before the frame limit";
+    EXPECT_LT(r.flights.size(), 6000u) << "the objectives are decided before the frame limit";
     const Section result = read_section(h.directory() / "local.reg", "Sim Data");
     EXPECT_EQ(result.at("Score"), f.score);
     EXPECT_EQ(result.at("Result"), f.result);
