@@ -4,7 +4,6 @@
 #include "MAIN.h"
 #include "SIM.h"
 #include "COMBATSTUBS.h"
-#include "SIMSTUBS.h"
 
 #include <array>
 #include <cstdio>
@@ -114,8 +113,7 @@ void tad_update(std::int16_t frames) {
     if (!drawn(*r)) {
       const bool vehicle = o.kindClass() != WO_KIND_STATIC;
       if (vehicle && radar_kind(o) && (i % 8) == (player_frame_count % 8)) {
-        IntPoint3 hit{0, 0, 0};
-        set_seen(*r, !scene_line_blocked(player_object.position, r->position, hit));
+        set_seen(*r, standin::terrain_line_clear(player_object.position, r->position));
       }
     } else if (candidate(i, *r, cockpit)) {
       note_candidate(static_cast<std::int16_t>(i));

@@ -125,11 +125,12 @@ bool bomb_step(ActiveWeapon& r) {
   if (r.target != nullptr) {
     BombTrack& t = tracks().ring[r.part % BOMB_TRACKS];
     vec3_sub_a(o.position, t.correction);
+    // Grown first, so that the last step's correction is the whole offset.
+    t.elapsed = std::min(t.total, t.elapsed + time_factor());
     const std::int32_t total = std::max(1, t.total);
     t.correction = {static_cast<std::int32_t>(std::int64_t{t.offset.x} * t.elapsed / total),
                     static_cast<std::int32_t>(std::int64_t{t.offset.y} * t.elapsed / total),
                     static_cast<std::int32_t>(std::int64_t{t.offset.z} * t.elapsed / total)};
-    t.elapsed = std::min(t.total, t.elapsed + time_factor());
     vec3_add_a(o.position, t.correction);
   } else {
     bool on_object = false;

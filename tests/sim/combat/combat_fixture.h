@@ -3,6 +3,7 @@
 // mission-start state, and the combat share of one world step.
 
 #include "ACTOR.h"
+#include "AMATH.h"
 #include "ATTACK.h"
 #include "COMBATSTUBS.h"
 #include "DAMAGE.h"
@@ -16,6 +17,13 @@
 #include "PYRO.h"
 #include "SIM.h"
 #include "TRACE.h"
+#include "DUMMY.h"
+#include "MAIN.h"
+#include "SNARIO.h"
+#include "TIME.h"
+#include "platform/clock.h"
+
+#include <cstddef>
 
 inline void combat_reset() {
   combat_log().clear();
@@ -40,4 +48,26 @@ inline void combat_world_step() {
   attack_shots_update();
   tad_update(0);
   ++player_frame_count;
+}
+
+// A world of objects entries (0 reserved, 1 the player) with every shape of
+// radius, the shape-set base 65, frame factor 256 and a fixed clock.
+inline void combat_world_reset(std::size_t objects, std::int32_t radius = 40) {
+  world_reset();
+  scenario = Scenario{};
+  world_objects.assign(objects, WorldObject{});
+  shape_set.assign(256, ShapeInfo{radius, {}, 0});
+  combat_reset();
+  player_shape = 65;
+  player_frame_count = 0;
+  weapon_init();
+  attack_init();
+  attack_shots_reset();
+  actor_init();
+  random_reset();
+  time_set_base(60);
+  time_update(60);
+  sim_mission = SimMission{};
+  platform::clock_use_virtual(true);
+  platform::clock_set_counter(1);
 }
