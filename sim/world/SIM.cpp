@@ -20,6 +20,7 @@
 #include "PLAYERW.h"
 #include "PWEAPONS.h"
 #include "PYRO.h"
+#include "TRACE.h"
 #include "SNARIO.h"
 #include "STUBS.h"
 #include "SX_NEW.h"
@@ -226,6 +227,18 @@ void report_player_step() {
               " flags=" + std::to_string(state.flags) + " down=" + std::to_string(player_down));
 }
 
+// The combat events of the step, for whole-run traces (Q17_REPORT).
+std::size_t combat_events_reported = 0;
+void report_combat_events() {
+  const std::vector<CombatEvent>& log = combat_log();
+  for (; combat_events_reported < log.size(); ++combat_events_reported) {
+    const CombatEvent& e = log[combat_events_reported];
+    report_line("COMBAT " + std::to_string(player_frame_count) + " " + e.what + " " + std::to_string(e.a) + " " +
+                std::to_string(e.b) + " x=" + std::to_string(e.at.x) + " y=" + std::to_string(e.at.y) +
+                " z=" + std::to_string(e.at.z));
+  }
+}
+
 // The shape list's words at a checked offset.
 std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
@@ -240,6 +253,8 @@ void sim_start() {
   time_init();
   time_set_base(NOMINAL_FRAME_TICKS);
   world_reset();
+  combat_log().clear();
+  combat_events_reported = 0;
   scenario_load();
   actor_init();
   message_init();
@@ -603,6 +618,7 @@ bool sim_step() {
   message_tick();
   gforce_update();
   view_update();
+  report_combat_events();
   std::int16_t points = 0;
   if (objectives_update(points) && frame_countdown_long(end_countdown)) {
     if ((sim_input.buttons & (INPUT_FIRE | INPUT_SECOND)) == 0) {
