@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -370,11 +371,60 @@ std::uint32_t file_rename(std::string_view from, std::string_view to, bool repla
   return ::rename(source.c_str(), target.c_str()) == 0 ? FILE_OK : last_error();
 }
 
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp";
+
+// The process that wrote the temporary "<base>.tmp<pid>_<n>", or 0 when the
+// name is not one of base's temporaries.
+pid_t temporary_writer(std::string_view name, std::string_view base) {
+  if (!name.starts_with(base)) return 0;
+  name.remove_prefix(base.size());
+  if (!name.starts_with(kTemporaryMark)) return 0;
+  name.remove_prefix(kTemporaryMark.size());
+  const std::size_t underscore = name.find('_');
+  if (underscore == 0 || underscore == std::string_view::npos || underscore > 10 ||
+      underscore + 1 == name.size())
+    return 0;
+  const auto digits = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(name.substr(0, underscore)) || !digits(name.substr(underscore + 1))) return 0;
+  const long long pid = std::stoll(std::string(name.substr(0, underscore)));
+  return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+[[nodiscard]] bool process_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+std::size_t remove_stale_temporaries(std::string_view path) {
+  const std::string host = resolve_path(path);
+  if (host.empty()) return 0;
+  const std::size_t slash = host.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t writer = temporary_writer(entry->d_name, base);
+    if (writer != 0 && writer != ::getpid() && process_gone(writer)) stale.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  std::size_t removed = 0;
+  for (const std::string& name : stale) {
+    const std::string full = slash == std::string::npos ? name : folder + name;
+    if (::unlink(full.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 std::uint32_t write_file_atomic(std::string_view path, std::span<const std::uint8_t> bytes) {
   const std::string host = resolve_path(path);
   if (host.empty()) return FILE_ERR_INVALID_PARAMETER;
   static std::atomic<std::uint32_t> counter{0};
-  const std::string temp = host + ".tmp" + std::to_string(::getpid()) + "_" +
+  const std::string temp = host + std::string(kTemporaryMark) + std::to_string(::getpid()) + "_" +
                            std::to_string(counter.fetch_add(1));
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return last_error();

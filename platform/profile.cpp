@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -170,17 +171,18 @@ class Document {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
  private:
-  void split(const std::string& text) {
+  // Lines end at CR LF, LF or a lone CR; NUL bytes closing the file are no line.
+  void split(std::string_view text) {
+    while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
     std::size_t start = 0;
     while (start < text.size()) {
-      std::size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::size_t stop = end;
-      if (stop > start && text[stop - 1] == '\r') --stop;
+      std::size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string_view::npos) end = text.size();
       Line line;
-      line.raw = text.substr(start, stop - start);
+      line.raw = std::string(text.substr(start, end - start));
       lines_.push_back(std::move(line));
       start = end + 1;
+      if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
     }
     reclassify();
   }
@@ -209,21 +211,82 @@ class Document {
 
 // Stands for a crash part way through writing the new contents: the bytes
 // that reached the disk sit in a temporary beside the file, which is untouched.
+// The temporary is named as a killed run's would be (no process has the id).
 bool crash_mid_write(const fs::path& file, std::string_view text) {
   const std::size_t written = std::min<std::size_t>(text.size(), static_cast<std::size_t>(write_fault_budget()));
   File partial;
-  if (partial.open((file.string() + ".tmp-crashed"), OpenMode::write_truncate)) {
+  if (partial.open((file.string() + ".tmp2147483647_0"), OpenMode::write_truncate)) {
     (void)partial.write({reinterpret_cast<const std::uint8_t*>(text.data()), written});
   }
   return false;
 }
 
+std::uint64_t& replacement_count() {
+  static std::uint64_t count = 0;
+  return count;
+}
+
 // A crash or a full disk leaves either the old or the new file, never a mix.
 bool replace_file(const fs::path& file, std::string_view text) {
   if (write_fault_budget() >= 0) return crash_mid_write(file, text);
+  (void)remove_stale_temporaries(file.string());
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  return write_file_atomic(file.string(), bytes) == FILE_OK;
+  if (write_file_atomic(file.string(), bytes) != FILE_OK) return false;
+  ++replacement_count();
+  return true;
 }
+
+// The copy of a file that an open ProfileBatch works on.
+struct OpenBatch {
+  fs::path file;  // lexically normal
+  Document doc;
+  bool loaded = false;
+  bool changed = false;
+  std::int32_t depth = 1;
+};
+
+std::vector<std::unique_ptr<OpenBatch>>& open_batches() {
+  static std::vector<std::unique_ptr<OpenBatch>> batches;
+  return batches;
+}
+
+OpenBatch* open_batch(const fs::path& file) {
+  std::vector<std::unique_ptr<OpenBatch>>& batches = open_batches();
+  if (batches.empty()) return nullptr;
+  const fs::path normal = file.lexically_normal();
+  for (const std::unique_ptr<OpenBatch>& b : batches) {
+    if (b->file == normal) return b.get();
+  }
+  return nullptr;
+}
+
+// The document one call works on: an open batch's copy of the file, or the
+// file read for this call alone.
+class Source {
+ public:
+  explicit Source(const fs::path& file) : file_(file), batch_(open_batch(file)) {
+    if (batch_ == nullptr) loaded_ = own_.load(file);
+  }
+  // Null when the file could not be read.
+  [[nodiscard]] Document* document() {
+    if (batch_ != nullptr) return batch_->loaded ? &batch_->doc : nullptr;
+    return loaded_ ? &own_ : nullptr;
+  }
+  // After a change: a batch keeps it for its commit, a single call replaces the file now.
+  bool changed() {
+    if (batch_ != nullptr) {
+      batch_->changed = true;
+      return true;
+    }
+    return replace_file(file_, own_.serialise());
+  }
+
+ private:
+  const fs::path& file_;
+  OpenBatch* batch_;
+  Document own_;
+  bool loaded_ = false;
+};
 
 [[nodiscard]] std::string entry_line(std::string_view key, std::string_view value) {
   std::string raw(key);
@@ -299,10 +362,12 @@ fs::path profile_file_path(std::string_view name) {
 std::size_t profile_get_string(const fs::path& file, std::string_view section, std::string_view key,
                                std::string_view def, char* buf, std::size_t size) {
   if (buf == nullptr || size == 0) return 0;
-  Document doc;
+  Source source(file);
+  // A default is given without its trailing blanks.
   std::string_view value = def;
-  if (doc.load(file)) {
-    if (const Line* line = doc.find_entry(section, key)) value = line->value;
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  if (const Document* doc = source.document()) {
+    if (const Line* line = doc->find_entry(section, key)) value = line->value;
   }
   const std::size_t n = std::min(value.size(), size - 1);
   if (n > 0) std::memcpy(buf, value.data(), n);
@@ -312,9 +377,10 @@ std::size_t profile_get_string(const fs::path& file, std::string_view section, s
 
 std::int32_t profile_get_int(const fs::path& file, std::string_view section, std::string_view key,
                              std::int32_t def) {
-  Document doc;
-  if (!doc.load(file)) return def;
-  const Line* line = doc.find_entry(section, key);
+  Source source(file);
+  const Document* doc = source.document();
+  if (doc == nullptr) return def;
+  const Line* line = doc->find_entry(section, key);
   if (line == nullptr || line->value.empty()) return def;
   std::string_view text = line->value;
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -336,13 +402,13 @@ std::size_t profile_get_section(const fs::path& file, std::string_view section, 
                                 std::size_t size) {
   if (buf == nullptr || size == 0) return 0;
   std::size_t used = 0;
-  Document doc;
-  if (doc.load(file)) {
-    const std::size_t header = doc.find_section(section);
+  Source source(file);
+  if (const Document* doc = source.document()) {
+    const std::size_t header = doc->find_section(section);
     if (header != Document::npos) {
-      const std::size_t end = doc.section_end(header);
+      const std::size_t end = doc->section_end(header);
       for (std::size_t i = header + 1; i < end; ++i) {
-        const Line& line = doc.lines()[i];
+        const Line& line = doc->lines()[i];
         if (line.kind != Line::Kind::entry) continue;
         std::string text(line.name);
         if (line.raw.find('=') != std::string::npos) text += "=" + std::string(line.value);
@@ -368,12 +434,45 @@ bool profile_write_string(const fs::path& file, std::string_view section, const 
   if (!valid_section(section)) return false;
   if (key != nullptr && !valid_key(key)) return false;
   if (value != nullptr && has_line_break(value)) return false;
-  Document doc;
-  if (!doc.load(file)) return false;
-  if (!apply_write(doc, section, key, value)) return true;
-  return replace_file(file, doc.serialise());
+  Source source(file);
+  Document* doc = source.document();
+  if (doc == nullptr) return false;
+  if (!apply_write(*doc, section, key, value)) return true;
+  return source.changed();
 }
 
 void profile_fail_writes_after(std::int64_t bytes) { write_fault_budget() = bytes; }
+
+std::uint64_t profile_replacement_count() { return replacement_count(); }
+
+ProfileBatch::ProfileBatch(const fs::path& file) : file_(file.lexically_normal()) {
+  if (OpenBatch* open = open_batch(file_)) {
+    ++open->depth;
+    return;
+  }
+  outermost_ = true;
+  auto batch = std::make_unique<OpenBatch>();
+  batch->file = file_;
+  batch->loaded = batch->doc.load(file_);
+  open_batches().push_back(std::move(batch));
+}
+
+ProfileBatch::~ProfileBatch() {
+  std::vector<std::unique_ptr<OpenBatch>>& batches = open_batches();
+  for (auto it = batches.begin(); it != batches.end(); ++it) {
+    if ((*it)->file != file_) continue;
+    if (--(*it)->depth == 0) batches.erase(it);
+    return;
+  }
+}
+
+bool ProfileBatch::commit() {
+  OpenBatch* open = open_batch(file_);
+  if (open == nullptr || !open->loaded) return false;
+  if (!outermost_ || !open->changed) return true;
+  if (!replace_file(file_, open->doc.serialise())) return false;
+  open->changed = false;
+  return true;
+}
 
 }  // namespace platform

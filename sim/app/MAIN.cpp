@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/profile.h"
 #include "v_assert.h"
 
 #include <algorithm>
@@ -413,8 +414,6 @@ void quit_simulator(std::int32_t code) {
   screen_blank_output(render_width, render_height);
   (void)set_display_kind(1, true);
   (void)set_display_kind(3, true);
-  // The calibration and the joystick switch go back with the preferences.
-  input_save_preferences();
   if (code >= 0) {
     restart_shell();
   } else {
@@ -424,6 +423,7 @@ void quit_simulator(std::int32_t code) {
     joystick_close();
   }
   restore_cursor_count();
+  report_line("STORE replacements=" + std::to_string(platform::profile_replacement_count()));
   report_line("QUIT " + std::to_string(code));
   platform::exit_process(code);
 }

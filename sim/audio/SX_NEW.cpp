@@ -125,7 +125,8 @@ bool SoundLayer::cdPlayTrack(std::int32_t track) {
     result = platform::cd_set_time_format_tmsf(cdDevice);
     if (result != platform::CD_OK) cdStop();
   }
-  const std::int32_t count = cdTrackCount();
+  // Positions are disc tracks: a data track 1 counts.
+  const std::int32_t count = cdTracks().disc;
   if (cdDevice >= 0) {
     // A position holds an 8-bit track: another number is no track.
     if (track < 1 || track > 99) {
@@ -140,21 +141,23 @@ bool SoundLayer::cdPlayTrack(std::int32_t track) {
   return result == platform::CD_OK;
 }
 
-std::int32_t SoundLayer::cdTrackCount() {
+SoundLayer::DiscTracks SoundLayer::cdTracks() {
   std::int32_t device = cdDevice;
   const bool borrowed = device < 0;
-  if (borrowed && platform::cd_open("cdaudio", device) != platform::CD_OK) return 0;
+  if (borrowed && platform::cd_open("cdaudio", device) != platform::CD_OK) return {};
+  DiscTracks tracks;
   std::int32_t count = 0;
   std::int32_t type = 0;
-  if (platform::cd_track_count(device, count) != platform::CD_OK) {
-    count = 0;
-  } else if (count > 0) {
-    if (platform::cd_track_type(device, 1, type) != platform::CD_OK) count = 0;
-    else if (type == platform::MCI_CDA_TRACK_OTHER) --count;
+  if (platform::cd_track_count(device, count) == platform::CD_OK && count > 0 &&
+      platform::cd_track_type(device, 1, type) == platform::CD_OK) {
+    tracks.disc = count;
+    tracks.audio = type == platform::MCI_CDA_TRACK_OTHER ? count - 1 : count;
   }
   if (borrowed) (void)platform::cd_close(device);
-  return count;
+  return tracks;
 }
+
+std::int32_t SoundLayer::cdTrackCount() { return cdTracks().audio; }
 
 void SoundLayer::cdMusicEnable(bool on) {
   musicEnabled = on && !env.localDataMissing() ? 1 : 0;

@@ -53,8 +53,8 @@ class SoundLayer {
   // volume) in place of the last one; false when it cannot be registered.
   bool registerSpeech(const char* line);
 
-  // Plays track n to the next track (the last to the disc's end); true at
-  // once for the current track. Any failing command forgets the track.
+  // Plays disc track n to the next track (the last to the disc's end); true
+  // at once for the current track. Any failing command forgets the track.
   bool cdPlayTrack(std::int32_t track);
   void cdStop();
   // Audio tracks of the disc: a data track 1 does not count; 0 on failure.
@@ -72,6 +72,12 @@ class SoundLayer {
   [[nodiscard]] bool speechApplied() const { return appliedSpeech != 0; }
 
  private:
+  struct DiscTracks {
+    std::int32_t disc = 0;   // every track, a data track 1 included
+    std::int32_t audio = 0;  // without it
+  };
+  [[nodiscard]] DiscTracks cdTracks();
+
   SoundEnvironment env;
   HMIDriver hmi{&sfx};  // before the manager: it must outlive the manager's clear
   SFX sfx;

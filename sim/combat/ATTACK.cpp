@@ -290,7 +290,8 @@ std::int32_t attack_acquire(WorldObject& object) {
     const std::size_t at = std::size_t{route.first_target} + static_cast<std::size_t>(slot);
     if (at >= scenario.route_target_list.size()) break;
     const std::uint16_t index = scenario.route_target_list[at];
-    if (index >= world_objects.size() || !live(world_objects[index])) continue;
+    // Target 0 means none: the reserved entry is never taken.
+    if (index == 0 || index >= world_objects.size() || !live(world_objects[index])) continue;
     object.target = static_cast<std::int16_t>(index);
     object.target_slot = static_cast<std::int16_t>(slot);
     return object.target != previous ? 2 : 1;

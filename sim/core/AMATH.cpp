@@ -1,6 +1,9 @@
 #include "AMATH.h"
 
+#include "DUMMY.h"
+#include "SIM.h"
 #include "TIME.h"
+#include "WORLD.h"
 #include "m_fixed.h"
 #include "m_trig.h"
 #include "m_wrap.h"
@@ -8,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -283,3 +287,36 @@ void random_reset() { g_random = RandomState{}; }
 std::int32_t random_index_j() { return g_random.j; }
 std::int32_t random_index_k() { return g_random.k; }
 std::uint16_t random_table_entry(std::int32_t i) { return g_random.table[static_cast<std::size_t>(i) % 56]; }
+
+namespace {
+
+void step_sequences(DrawRecord& record) {
+  for (std::size_t i = 0; i < record.counters.size(); ++i) {
+    const std::int32_t frames = shape_sequence_frames(record.shape, static_cast<std::int32_t>(i));
+    if (frames == 0) return;
+    std::uint8_t& counter = record.counters[i];
+    ++counter;
+    if (counter < frames) return;
+    counter = 1;
+  }
+}
+
+void step_gear() {
+  std::vector<std::uint8_t>& counters = player_object.counters;
+  if (counters.size() <= GEAR_COUNTER) counters.resize(GEAR_COUNTER + 1, 0);
+  std::uint8_t frame = counters[GEAR_COUNTER];
+  frame = static_cast<std::uint8_t>(sim_gear_position() != 0 ? frame + 1 : frame - 1);
+  if (frame == 1 || frame == 5) sim_set_gear_motion(-1);
+  counters[GEAR_COUNTER] = frame;
+}
+
+}  // namespace
+
+void animate_object_shape(DrawRecord& record) {
+  const std::int32_t shape = record.shape;
+  if (shape == player_shape + 4 || shape == player_shape + 23) {
+    step_sequences(record);
+  } else if (shape == player_shape && gear_motion != -1) {
+    step_gear();
+  }
+}

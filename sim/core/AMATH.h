@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct DrawRecord;
+
 // Fills n bytes at address with 0.
 void clear_memory(void* address, std::size_t n);
 
@@ -116,3 +118,9 @@ void random_reset();
 [[nodiscard]] std::int32_t random_index_k();
 // Entry i (0..55) of the generator's table (tests).
 [[nodiscard]] std::uint16_t random_table_entry(std::int32_t i);
+
+// One frame of a drawn object's animation: the two animated shapes of the set
+// (the player's shape + 4 and + 23) step their counters as an odometer over
+// the sequences; the player's shape moves its gear frame (1 down .. 5 up)
+// while the gear is moving and stops the motion at either end.
+void animate_object_shape(DrawRecord& record);

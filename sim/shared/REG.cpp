@@ -18,6 +18,10 @@ constexpr char kPreferences[] = "Preferences";
   return platform::profile_file_path((flags & REG_GLOBAL) != 0 ? ".\\global.reg" : ".\\local.reg");
 }
 
+// One step of a record on local.reg: its reads and writes share one copy of
+// the file, which is replaced once, at the end, when anything changed.
+[[nodiscard]] platform::ProfileBatch local_step() { return platform::ProfileBatch(store_file(0)); }
+
 // "%s%d": a name and a decimal index.
 [[nodiscard]] std::string indexed(const char* name, std::int32_t index) {
   return std::string(name) + std::to_string(index);
@@ -169,18 +173,22 @@ bool get_source_path(char* path, std::size_t size) {
 // --- shared records ---------------------------------------------------------------
 
 bool read_status(PilotStatus& out) {
+  platform::ProfileBatch step = local_step();
   get_text("Status", "Pilot", 0, out.Pilot, sizeof out.Pilot);
   return reg_get_int("Status", "Campaign", 0, out.Campaign) &&
          reg_get_int("Status", "Mission", 0, out.Mission);
 }
 
 bool write_status(const PilotStatus& in) {
-  return reg_put_string("Status", "Pilot", 0, in.Pilot) &&
-         reg_put_int("Status", "Campaign", 0, in.Campaign) &&
-         reg_put_int("Status", "Mission", 0, in.Mission);
+  platform::ProfileBatch step = local_step();
+  const bool ok = reg_put_string("Status", "Pilot", 0, in.Pilot) &&
+                  reg_put_int("Status", "Campaign", 0, in.Campaign) &&
+                  reg_put_int("Status", "Mission", 0, in.Mission);
+  return step.commit() && ok;
 }
 
 bool read_pilot_record(const char* name, RegSide side, PilotRecord& out) {
+  platform::ProfileBatch step = local_step();
   const std::string section = sub_section("Pilots", name);
   const char* s = section.c_str();
   bool ok = reg_get_int(s, "Campaign", 0, out.Campaign) && reg_get_int(s, "Mission", 0, out.Mission) &&
@@ -197,6 +205,7 @@ bool read_pilot_record(const char* name, RegSide side, PilotRecord& out) {
 }
 
 bool write_pilot_record(const char* name, RegSide side, const PilotRecord& in) {
+  platform::ProfileBatch step = local_step();
   const std::string section = sub_section("Pilots", name);
   const char* s = section.c_str();
   bool ok = reg_put_int(s, "Campaign", 0, in.Campaign) && reg_put_int(s, "Mission", 0, in.Mission) &&
@@ -206,7 +215,7 @@ bool write_pilot_record(const char* name, RegSide side, const PilotRecord& in) {
     ok = reg_put_int(s, indexed("Data", i).c_str(), 0, in.Data[i]);
   }
   if (ok && side == RegSide::shell) ok = reg_put_int(s, "BData", 0, in.BData);
-  return ok;
+  return step.commit() && ok;
 }
 
 void pack_goal_bytes(std::span<const std::uint8_t, kGoalBytes> bytes, PilotRecord& record) {
@@ -227,6 +236,7 @@ void unpack_goal_bytes(const PilotRecord& record, std::span<std::uint8_t, kGoalB
 // --- shell records --------------------------------------------------------------
 
 bool read_shell_preferences(ShellPreferences& out) {
+  platform::ProfileBatch step = local_step();
   const char* p = kPreferences;
   return reg_get_int(p, "Flags", 0, out.Flags) && reg_get_int(p, "Time", 0, out.Time) &&
          reg_get_int(p, "Music", 0, out.Music) && reg_get_int(p, "Shape", 0, out.Shape) &&
@@ -236,15 +246,18 @@ bool read_shell_preferences(ShellPreferences& out) {
 }
 
 bool write_shell_preferences(const ShellPreferences& in) {
+  platform::ProfileBatch step = local_step();
   const char* p = kPreferences;
-  return reg_put_int(p, "Flags", 0, in.Flags) && reg_put_int(p, "Music", 0, in.Music) &&
-         reg_put_int(p, "Time", 0, in.Time) && reg_put_int(p, "Shape", 0, in.Shape) &&
-         reg_put_int(p, "Detail", 0, in.Detail) && reg_put_int(p, "Texture", 0, in.Texture) &&
-         reg_put_int(p, "Haze", 0, in.Haze) && reg_put_int(p, "Threat", 0, in.Threat) &&
-         reg_put_int(p, "Damage", 0, in.Damage) && reg_put_int(p, "Ammo", 0, in.Ammo);
+  const bool ok = reg_put_int(p, "Flags", 0, in.Flags) && reg_put_int(p, "Music", 0, in.Music) &&
+                  reg_put_int(p, "Time", 0, in.Time) && reg_put_int(p, "Shape", 0, in.Shape) &&
+                  reg_put_int(p, "Detail", 0, in.Detail) && reg_put_int(p, "Texture", 0, in.Texture) &&
+                  reg_put_int(p, "Haze", 0, in.Haze) && reg_put_int(p, "Threat", 0, in.Threat) &&
+                  reg_put_int(p, "Damage", 0, in.Damage) && reg_put_int(p, "Ammo", 0, in.Ammo);
+  return step.commit() && ok;
 }
 
 bool write_sim_request(const SimRequest& in) {
+  platform::ProfileBatch step = local_step();
   const char* s = kSimData;
   char mission[sizeof in.Mission + 1] = {};
   std::memcpy(mission, in.Mission, sizeof in.Mission);
@@ -253,10 +266,11 @@ bool write_sim_request(const SimRequest& in) {
             reg_put_int(s, "Threat", 0, in.Threat);
   for (std::int32_t i = 0; ok && i < kPylons; ++i) ok = reg_put_int(s, indexed("Load", i).c_str(), 0, in.Load[i]);
   for (std::int32_t i = 0; ok && i < kPylons; ++i) ok = reg_put_int(s, indexed("Qty", i).c_str(), 0, in.Qty[i]);
-  return ok;
+  return step.commit() && ok;
 }
 
 bool read_sim_results(SimResult& out) {
+  platform::ProfileBatch step = local_step();
   const char* s = kSimData;
   const bool found = reg_get_int(s, "Score", REG_DELETE, out.Score) &&
                      get_int8(s, "Status", REG_DELETE, out.Status) && read_kills(s, REG_DELETE, out.Kills) &&
@@ -265,31 +279,39 @@ bool read_sim_results(SimResult& out) {
   out.Ammo = 0;
   (void)reg_get_int(s, "Q17", REG_DELETE, out.Q17);
   (void)reg_get_int(s, "Ammo", REG_DELETE, out.Ammo);
+  // As with each key on its own, a failed delete does not lose the results read.
+  (void)step.commit();
   return found;
 }
 
 bool read_top_entry(const char* section, TopEntry& out) {
+  platform::ProfileBatch step = local_step();
   get_text(section, "Pilot", 0, out.Pilot, sizeof out.Pilot);
   return reg_get_int(section, "Score", 0, out.Score) && get_int8(section, "Status", 0, out.Status) &&
          read_kills(section, 0, out.Kills);
 }
 
 bool write_top_entry(const char* section, const TopEntry& in) {
+  platform::ProfileBatch step = local_step();
   char pilot[sizeof in.Pilot + 1] = {};
   std::memcpy(pilot, in.Pilot, sizeof in.Pilot);
-  return reg_put_string(section, "Pilot", 0, pilot) && reg_put_int(section, "Score", 0, in.Score) &&
-         reg_put_int(section, "Status", 0, in.Status) && write_kills(section, in.Kills);
+  const bool ok = reg_put_string(section, "Pilot", 0, pilot) && reg_put_int(section, "Score", 0, in.Score) &&
+                  reg_put_int(section, "Status", 0, in.Status) && write_kills(section, in.Kills);
+  return step.commit() && ok;
 }
 
 bool read_top_mission(std::int32_t index, TopEntry& out, char* title, std::size_t title_size) {
+  platform::ProfileBatch step = local_step();
   const std::string section = indexed("Top Mission\\M", index);
   get_text(section.c_str(), "Mission", 0, title, title_size);
   return read_top_entry(section.c_str(), out);
 }
 
 bool write_top_mission(std::int32_t index, const TopEntry& in, const char* title) {
+  platform::ProfileBatch step = local_step();
   const std::string section = indexed("Top Mission\\M", index);
-  return reg_put_string(section.c_str(), "Mission", 0, title) && write_top_entry(section.c_str(), in);
+  const bool ok = reg_put_string(section.c_str(), "Mission", 0, title) && write_top_entry(section.c_str(), in);
+  return step.commit() && ok;
 }
 
 bool read_top_campaign(std::int32_t index, TopEntry& out) {
@@ -302,7 +324,9 @@ bool write_top_campaign(std::int32_t index, const TopEntry& in) {
 
 // --- simulator records ----------------------------------------------------------
 
-LaunchBlock read_sim_data(SimRequest& out, MissionChoice& choice) {
+namespace {
+
+LaunchBlock read_launch_keys(SimRequest& out, MissionChoice& choice) {
   const char* s = kSimData;
   if (!get_int8(s, "Play_Mode", REG_DELETE, out.Play_Mode)) return LaunchBlock::missing;
   MissionChoice resolved = choice;
@@ -317,6 +341,17 @@ LaunchBlock read_sim_data(SimRequest& out, MissionChoice& choice) {
   for (std::int32_t i = 0; ok && i < kPylons; ++i) ok = reg_get_int(s, indexed("Qty", i).c_str(), REG_DELETE, out.Qty[i]);
   return ok ? LaunchBlock::present : LaunchBlock::missing;
 }
+
+}  // namespace
+
+LaunchBlock read_sim_data(SimRequest& out, MissionChoice& choice) {
+  platform::ProfileBatch step = local_step();
+  const LaunchBlock got = read_launch_keys(out, choice);
+  // As with each key on its own, a failed delete does not lose the block read.
+  (void)step.commit();
+  return got;
+}
+
 
 LaunchBlock read_sim_mission(SimMission& out, StoreLoadout& loadout, MissionChoice& choice) {
   SimRequest block;
@@ -355,12 +390,15 @@ LaunchBlock read_sim_mission(SimMission& out, StoreLoadout& loadout, MissionChoi
 }
 
 bool write_sim_result(const SimResult& in) {
+  platform::ProfileBatch step = local_step();
   const char* s = kSimData;
-  return reg_put_int(s, "Score", 0, in.Score) && reg_put_int(s, "Status", 0, in.Status) &&
-         write_kills(s, in.Kills) && reg_put_int(s, "Result", 0, in.Result);
+  const bool ok = reg_put_int(s, "Score", 0, in.Score) && reg_put_int(s, "Status", 0, in.Status) &&
+                  write_kills(s, in.Kills) && reg_put_int(s, "Result", 0, in.Result);
+  return step.commit() && ok;
 }
 
 bool read_preferences(SimPreferences& out) {
+  platform::ProfileBatch step = local_step();
   const char* p = kPreferences;
   out = SimPreferences{};
   const bool ok = reg_get_int(p, "Flags", 0, out.Flags) && reg_get_int(p, "Time", 0, out.Time) &&
@@ -384,8 +422,9 @@ bool read_preferences(SimPreferences& out) {
 }
 
 bool write_preferences(const SimPreferences& in) {
+  platform::ProfileBatch step = local_step();
   const char* p = kPreferences;
-  return reg_put_int(p, "Flags", 0, in.Flags) && reg_put_int(p, "Music", 0, in.Music) &&
+  const bool ok = reg_put_int(p, "Flags", 0, in.Flags) && reg_put_int(p, "Music", 0, in.Music) &&
          reg_put_int(p, "Time", 0, in.Time) && reg_put_int(p, "Shape", 0, in.Shape) &&
          reg_put_int(p, "Detail", 0, in.Detail) && reg_put_int(p, "Texture", 0, in.Texture) &&
          reg_put_int(p, "Haze", 0, in.Haze) && reg_put_int(p, "Latency", 0, in.Latency) &&
@@ -393,9 +432,12 @@ bool write_preferences(const SimPreferences& in) {
          reg_put_int(p, "JoyMinT", 0, in.JoyMinT) && reg_put_int(p, "JoyMinR", 0, in.JoyMinR) &&
          reg_put_int(p, "JoyMaxX", 0, in.JoyMaxX) && reg_put_int(p, "JoyMaxY", 0, in.JoyMaxY) &&
          reg_put_int(p, "JoyMaxT", 0, in.JoyMaxT) && reg_put_int(p, "JoyMaxR", 0, in.JoyMaxR);
+  return step.commit() && ok;
 }
 
-bool mission_end_store(const SimResult& result, std::int32_t play_mode, bool won,
+namespace {
+
+bool store_mission_end(const SimResult& result, std::int32_t play_mode, bool won,
                        std::span<const std::uint8_t, kGoalBytes> goal_bytes) {
   SimResult stored = result;
   stored.Result = static_cast<std::int8_t>(!won ? 0 : (play_mode == 2 ? 3 : 2));
@@ -416,6 +458,16 @@ bool mission_end_store(const SimResult& result, std::int32_t play_mode, bool won
   pack_goal_bytes(goal_bytes, record);
   return write_pilot_record(status.Pilot, RegSide::simulator, record);
 }
+
+}  // namespace
+
+bool mission_end_store(const SimResult& result, std::int32_t play_mode, bool won,
+                       std::span<const std::uint8_t, kGoalBytes> goal_bytes) {
+  platform::ProfileBatch step = local_step();
+  const bool ok = store_mission_end(result, play_mode, won, goal_bytes);
+  return step.commit() && ok;
+}
+
 
 SimSwitches preference_switches(std::int32_t flags) {
   SimSwitches s;
@@ -444,6 +496,7 @@ std::int32_t preference_flags(const SimSwitches& now, bool win32s) {
 }
 
 bool save_preferences(const SimPreferences& now, const SimSwitches& switches, bool win32s) {
+  platform::ProfileBatch step = local_step();
   SimPreferences stored;
   (void)read_preferences(stored);
   SimPreferences saved = now;
@@ -451,5 +504,6 @@ bool save_preferences(const SimPreferences& now, const SimSwitches& switches, bo
   saved.Time = stored.Time;
   saved.Detail = stored.Detail;
   saved.Flags = preference_flags(switches, win32s);
-  return write_preferences(saved);
+  const bool ok = write_preferences(saved);
+  return step.commit() && ok;
 }

@@ -305,8 +305,11 @@ void check_scenario(const Scenario& s) {
     need(in_list(r.first_target, r.target_count, s.route_target_list.size()), "route targets", i);
     for (std::size_t k = 0; k < r.point_count; ++k)
       need(s.route_point_list[r.first_point + k] < s.route_points.size(), "route point", i);
-    for (std::size_t k = 0; k < r.target_count; ++k)
-      need(s.route_target_list[r.first_target + k] < s.objects.size(), "route target", i);
+    // Entry 0 is reserved: as a target it would mean none.
+    for (std::size_t k = 0; k < r.target_count; ++k) {
+      const std::uint16_t target = s.route_target_list[r.first_target + k];
+      need(target != 0 && target < s.objects.size(), "route target", i);
+    }
   }
   for (std::size_t i = 0; i < FINAL_GOAL_COUNT; ++i)
     need(s.final_goals[i] == GOAL_NONE || s.final_goals[i] < s.goals.size(), "final goal", i);

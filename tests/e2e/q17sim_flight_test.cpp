@@ -77,11 +77,12 @@ TEST(Q17SimFlight, CalibrationAndJoystickSwitchSurviveTheRun) {
   EXPECT_EQ(saved.JoyMaxX, 64000);
   EXPECT_EQ(saved.JoyMinY, 2000);
   EXPECT_EQ(saved.JoyMaxY, 63000);
-  EXPECT_EQ(saved.JoyMinT, -1);
-  EXPECT_EQ(saved.JoyMaxT, -1);
+  // Leaving saves nothing: an axis never moved and a machine without a
+  // joystick keep what was stored.
+  EXPECT_EQ(saved.JoyMinT, 32768);
+  EXPECT_EQ(saved.JoyMaxT, 60000);
   EXPECT_EQ(saved.JoyMinR, -1);
-  // No joystick answers in the headless backend, so the switch is saved off.
-  EXPECT_EQ(saved.Flags & PREF_JOYSTICK, 0);
+  EXPECT_NE(saved.Flags & PREF_JOYSTICK, 0);
   EXPECT_NE(saved.Flags & PREF_SKY, 0);
 }
 

@@ -31,6 +31,9 @@ TEST(Q17SimRun, MissionEndQuitsWithOneAndStartsTheShell) {
   EXPECT_TRUE(r.boxes.empty()) << r.standard_error;
   EXPECT_EQ(r.starts, std::vector<std::string>{"q17shell.exe"});
   EXPECT_EQ(r.frames.size(), 5u);
+  // Reading the launch block and storing the mission's end: one replacement
+  // of local.reg each.
+  EXPECT_EQ(r.store_replacements, 2);
 }
 
 TEST(Q17SimRun, ShellExeInTheWorkingDirectoryIsPreferred) {
@@ -189,6 +192,48 @@ TEST(Q17SimRun, LowResolutionPreferenceOpensThe320Volume) {
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_TRUE(r.boxes.empty()) << r.standard_error;
   EXPECT_EQ(r.start_state.at("render"), "320x240");
+}
+
+struct KeptPreferencesCase {
+  const char* name;
+  std::vector<std::string> words;
+  std::vector<std::string> script;
+  std::vector<std::string> answers;
+};
+
+// Only the paths that change a preference save them: -s is for one run, and a
+// machine without a joystick keeps the stored joystick bit.
+TEST(Q17SimRun, ARunLeavesTheStoredPreferencesAsTheyWere) {
+  const KeptPreferencesCase cases[] = {
+      {"frame limit with -s", {"-s"}, {}, {}},
+      {"quit message", {"-x"}, {"3 quit"}, {}},
+      {"exit to the desktop", {"-s"}, {"3 close"}, {"yes"}},
+  };
+  SimPreferences stored;
+  stored.Flags = 0x57;
+  stored.Music = 3, stored.Time = 1, stored.Shape = 2, stored.Detail = 4, stored.Texture = 1, stored.Haze = 3;
+  stored.Latency = 20;
+  stored.JoyMinX = 10, stored.JoyMinY = 11, stored.JoyMinT = 12, stored.JoyMinR = 13;
+  stored.JoyMaxX = 900, stored.JoyMaxY = 901, stored.JoyMaxT = 902, stored.JoyMaxR = 903;
+  const auto fields = [](const SimPreferences& p) {
+    return std::vector<std::int32_t>{p.Flags,   p.Music,   p.Time,    p.Shape,   p.Detail,  p.Texture,
+                                     p.Haze,    p.Latency, p.JoyMinX, p.JoyMinY, p.JoyMinT, p.JoyMinR,
+                                     p.JoyMaxX, p.JoyMaxY, p.JoyMaxT, p.JoyMaxR};
+  };
+  for (const KeptPreferencesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimHarness h;
+    h.install_minimal_data();
+    h.write_preferences(stored);
+    for (const std::string& line : c.script) h.script(line);
+    h.answer_boxes(c.answers);
+    h.limit_frames(5);
+    const HarnessResult r = h.run(kSim, c.words);
+    ASSERT_FALSE(r.quits.empty()) << r.standard_error;
+    SimPreferences after;
+    ASSERT_TRUE(h.read_preferences(after));
+    EXPECT_EQ(fields(after), fields(stored));
+  }
 }
 
 struct PacingCase {

@@ -233,6 +233,40 @@ TEST(Clip, PartlyOffSurfaceStaysInsideTheClipRect) {
   EXPECT_EQ(cv.at(10, 6), kInk);
 }
 
+// A clip rectangle reaching past the surface clips as the surface's own bounds
+// do: nothing lands in the band around the surface's 24 x 16 pixels.
+TEST(Clip, ClipRectangleLargerThanTheSurfaceStaysOnTheSurface) {
+  constexpr std::int32_t kBand = 6;
+  for (const std::uint32_t kind : {0x000u, 0x003u, 0x007u}) {
+    Canvas bounded(24, 16), wide(24 + 2 * kBand, 16 + 2 * kBand);
+    bounded.t.surface_flags = 1;
+    wide.t.pixels = wide.pixels.data() + kBand * wide.w + kBand;
+    wide.t.width = 24, wide.t.height = 16;
+    wide.t.surface_flags = 1;
+    wide.t.clip_x0 = -kBand, wide.t.clip_y0 = -kBand;
+    wide.t.clip_x1 = 24 + kBand - 1, wide.t.clip_y1 = 16 + kBand - 1;
+    const std::vector<GFXPolyVertex> corners = {at(-30, -8), at(50, 1), at(26, 40), at(-4, 30)};
+    Poly a(corners, kind), b(corners, kind);
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      a.shades[i] = b.shades[i] = static_cast<std::int32_t>(0x3000 * i + 0x1000);
+      a.tc[i] = b.tc[i] = {static_cast<float>(corners[i].x + 40), static_cast<float>(corners[i].y + 10)};
+    }
+    a.p.texture = &bounded.sheet;
+    b.p.texture = &wide.sheet;
+    draw_polygon(bounded.t, a.p);
+    draw_polygon(wide.t, b.p);
+    for (std::int32_t y = 0; y < wide.h; ++y) {
+      for (std::int32_t x = 0; x < wide.w; ++x) {
+        const std::int32_t sx = x - kBand, sy = y - kBand;
+        const bool on_surface = sx >= 0 && sx < 24 && sy >= 0 && sy < 16;
+        ASSERT_EQ(wide.at(x, y), on_surface ? bounded.at(sx, sy) : 0)
+            << std::hex << kind << std::dec << " at " << sx << "," << sy;
+      }
+    }
+    EXPECT_EQ(bounded.count(0), 0) << std::hex << kind;  // the polygon covers the whole surface
+  }
+}
+
 // ---- flags, tables, limits -----------------------------------------------------
 
 TEST(Entry, MergedFlagsAreWrittenBack) {
@@ -496,6 +530,50 @@ TEST(PrePass, FartherPixelsAreCutAroundNearerOnes) {
   EXPECT_EQ(cv.at(9, 3), 3);
   EXPECT_EQ(cv.at(20, 5), 3);
   EXPECT_EQ(cv.at(9, 7), 1);
+}
+
+// The runs on both sides of a nearer strip carry on the shades and texels of
+// the polygon drawn alone: each split-off run starts from its own column.
+TEST(PrePass, RunsBehindANearerPolygonKeepTheirInterpolants) {
+  const std::uint32_t kinds[] = {0x101, 0x102, 0x103, 0x106, 0x107, 0x112};
+  constexpr std::uint8_t kStrip = 1;
+  for (const std::uint32_t kind : kinds) {
+    for (const bool triangle : {true, false}) {
+      const std::vector<GFXPolyVertex> corners =
+          triangle ? std::vector<GFXPolyVertex>{at(3, 1, 200), at(23, 3, 200), at(5, 14, 200)}
+                   : std::vector<GFXPolyVertex>{at(3, 1, 200), at(23, 2, 200), at(21, 14, 200), at(4, 12, 200)};
+      Canvas alone(24, 16), behind(24, 16);
+      std::vector<std::uint32_t> cells_a(24 * 16, 0xFFFFFFFFu), cells_b(cells_a), stamps(16, 0);
+      raster::PrePassBuffer buffer_a{24, 0, stamps.data(), cells_a.data()};
+      raster::PrePassBuffer buffer_b{24, 0, stamps.data(), cells_b.data()};
+      alone.t.surface_flags = behind.t.surface_flags = 0x10;
+      alone.t.prepass = &buffer_a;
+      behind.t.prepass = &buffer_b;
+      Poly strip({at(10, 0, 100), at(14, 0, 100), at(14, 16, 100), at(10, 16, 100)}, 0x100, kStrip);
+      draw_polygon(behind.t, strip.p);
+      Poly a(corners, kind), b(corners, kind);
+      for (std::size_t i = 0; i < corners.size(); ++i) {
+        a.shades[i] = b.shades[i] = static_cast<std::int32_t>(0x4000 * i + 0x800);
+        a.tc[i] = b.tc[i] = {static_cast<float>(corners[i].x * 5) * 0.7f, static_cast<float>(corners[i].y * 3) * 0.7f};
+        a.v[i].w = b.v[i].w = 0.7f;
+      }
+      a.p.texture = &alone.sheet;
+      b.p.texture = &behind.sheet;
+      draw_polygon(alone.t, a.p);
+      draw_polygon(behind.t, b.p);
+      // Perspective segments restart at a cut, so their texels may differ by one.
+      const std::int32_t slack = (kind & kPolyPerspective) ? 1 : 0;
+      for (std::int32_t y = 0; y < 16; ++y) {
+        for (std::int32_t x = 0; x < 24; ++x) {
+          const bool in_strip = x >= 10 && x <= 13;
+          const std::int32_t want = in_strip ? kStrip : alone.at(x, y);
+          const std::int32_t diff = static_cast<std::int8_t>(behind.at(x, y) - want);
+          ASSERT_LE(std::abs(diff), in_strip || want == 0 ? 0 : slack)
+              << std::hex << kind << " triangle " << triangle << " at " << std::dec << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(PrePass, RunsOutOfSplitRecordsWithoutWritingPastTheBuffer) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -83,6 +84,43 @@ TEST_F(ProfileTest, ReadsStringsByTheProfileRules) {
   for (const Case& c : cases) {
     EXPECT_EQ(get(c.section, c.key, "dflt"), c.expected) << c.section << "/" << c.key;
   }
+}
+
+TEST_F(ProfileTest, LineEndsOfEveryKindReadAlike) {
+  const char* const files[] = {
+      "[S]\r\nA=1\r\nB=two\r\n[T]\r\nA=3\r\n",
+      "[S]\nA=1\nB=two\n[T]\nA=3\n",
+      "[S]\rA=1\rB=two\r[T]\rA=3\r",
+      "[S]\rA=1\r\nB=two\n[T]\rA=3",
+  };
+  for (const char* text : files) {
+    write_raw(text);
+    EXPECT_EQ(get("S", "A"), "1") << text;
+    EXPECT_EQ(get("S", "B"), "two") << text;
+    EXPECT_EQ(get("T", "A"), "3") << text;
+  }
+}
+
+// A NUL byte closing the file is not a line: no entry, and a write lands
+// after the last real entry.
+TEST_F(ProfileTest, NulAtTheEndOfTheFileIsIgnored) {
+  using namespace std::string_literals;
+  for (const std::string& text : {"[S]\r\nA=1\r\n\0"s, "[S]\r\nA=1\0\0"s}) {
+    write_raw(text);
+    EXPECT_EQ(get("S", "A"), "1");
+    char list[32];
+    const std::size_t n = platform::profile_get_section(file_, "S", list, sizeof list);
+    EXPECT_EQ(std::string(list, n + 1), "A=1\0\0"s);
+    ASSERT_TRUE(platform::profile_write_string(file_, "S", "B", "2"));
+    EXPECT_EQ(read_raw(), "[S]\r\nA=1\r\nB=2\r\n");
+  }
+}
+
+TEST_F(ProfileTest, DefaultLosesItsTrailingBlanks) {
+  write_raw("[S]\r\nK=v\r\n");
+  EXPECT_EQ(get("S", "Missing", "default  "), "default");
+  EXPECT_EQ(get("S", "Missing", "  lead"), "  lead");
+  EXPECT_EQ(get("S", "K", "default  "), "v");
 }
 
 TEST_F(ProfileTest, StringCopyIsBoundedByTheBuffer) {
@@ -185,6 +223,66 @@ TEST_F(ProfileTest, CrashMidWriteLeavesThePreviousFile) {
   EXPECT_EQ(entries_in_folder(), 2u);
   EXPECT_TRUE(platform::profile_write_string(file_, "S", "K", "new"));
   EXPECT_EQ(get("S", "K"), "new");
+  EXPECT_EQ(entries_in_folder(), 1u);  // and that write removed it
+}
+
+// Only temporaries of this file whose writer is gone are the store's to remove.
+TEST_F(ProfileTest, TheNextWriteRemovesTemporariesOfKilledRuns) {
+  const std::string own = "local.reg.tmp" + std::to_string(platform::current_process_id()) + "_999999";
+  const std::vector<std::string> kept = {own, "local.reg.tmp1_0", "other.reg.tmp2147483647_0",
+                                         "local.reg.tmpx_1", "local.reg.tmp2147483647_", "local.reg.tmp-old"};
+  for (const std::string& name : kept) std::ofstream(dir_ / name) << "kept";
+  for (const char* name : {"local.reg.tmp2147483647_3", "local.reg.tmp2147483646_12"})
+    std::ofstream(dir_ / name) << "[S]\r\nK=ha";
+  ASSERT_TRUE(platform::profile_write_string(file_, "S", "K", "v"));
+  std::vector<std::string> left;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> want = kept;
+  want.push_back("local.reg");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(left, want);
+}
+
+TEST_F(ProfileTest, ABatchIsOneReplacementOfTheFile) {
+  const std::string old = "[S]\r\nA=1\r\n";
+  const std::string batched = "[S]\r\nB=2\r\n[T]\r\nk=v\r\n";
+  write_raw(old);
+  const std::uint64_t before = platform::profile_replacement_count();
+  {
+    platform::ProfileBatch batch(file_);
+    ASSERT_TRUE(platform::profile_write_string(file_, "S", "B", "2"));
+    ASSERT_TRUE(platform::profile_write_string(file_, "S", "A", nullptr));
+    EXPECT_EQ(get("S", "B"), "2");  // reads see the batch's changes
+    EXPECT_EQ(get("S", "A", "gone"), "gone");
+    {
+      platform::ProfileBatch inner(file_);
+      ASSERT_TRUE(platform::profile_write_string(file_, "T", "k", "v"));
+      EXPECT_TRUE(inner.commit());  // the outer batch writes
+    }
+    EXPECT_EQ(read_raw(), old);
+    EXPECT_TRUE(batch.commit());
+  }
+  EXPECT_EQ(read_raw(), batched);
+  EXPECT_EQ(platform::profile_replacement_count() - before, 1u);
+  {
+    platform::ProfileBatch unchanged(file_);
+    EXPECT_EQ(get("T", "k"), "v");
+    EXPECT_TRUE(unchanged.commit());
+  }
+  {
+    platform::ProfileBatch dropped(file_);
+    ASSERT_TRUE(platform::profile_write_string(file_, "S", "C", "3"));
+  }
+  {
+    platform::ProfileBatch crashed(file_);
+    ASSERT_TRUE(platform::profile_write_string(file_, "S", "D", "4"));
+    platform::profile_fail_writes_after(7);
+    EXPECT_FALSE(crashed.commit());
+    platform::profile_fail_writes_after(-1);
+  }
+  EXPECT_EQ(read_raw(), batched);
+  EXPECT_EQ(platform::profile_replacement_count() - before, 1u);
 }
 
 TEST(ProfilePath, MapsTheProgramsNames) {

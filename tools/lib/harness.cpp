@@ -98,6 +98,8 @@ HarnessResult parse_run_output(const std::string& standard_error) {
       result.flights.push_back(f);
     } else if (line.rfind("SIM ", 0) == 0) {
       result.start_state = parse_pairs(line.substr(4));
+    } else if (line.rfind("STORE replacements=", 0) == 0) {
+      result.store_replacements = std::atoll(line.c_str() + 19);
     } else if (line.rfind("QUIT ", 0) == 0) {
       result.quits.push_back(line.substr(5));
     }
@@ -105,10 +107,10 @@ HarnessResult parse_run_output(const std::string& standard_error) {
   return result;
 }
 
-SimHarness::SimHarness() {
+SimHarness::SimHarness(const std::filesystem::path& base) {
   const std::string name = "q17sim-run-" + std::to_string(platform::current_process_id()) + "-" +
                            std::to_string(g_harness_count++);
-  dir_ = std::filesystem::temp_directory_path() / name;
+  dir_ = base / name;
   std::filesystem::remove_all(dir_);
   std::filesystem::create_directories(dir_);
 }

@@ -42,12 +42,14 @@ struct HarnessResult {
   std::vector<HarnessFlight> flights;
   std::map<std::string, std::string> start_state;  // the SIM line's key=value pairs
   std::vector<std::string> quits;     // codes the quit path ended with
+  std::int64_t store_replacements = -1;  // settings files the run replaced, as the quit path counted
 };
 
 class SimHarness {
  public:
-  // Makes a fresh scratch directory (removed again by the destructor).
-  SimHarness();
+  // Makes a fresh scratch directory in base (removed again by the destructor).
+  SimHarness() : SimHarness(std::filesystem::temp_directory_path()) {}
+  explicit SimHarness(const std::filesystem::path& base);
   ~SimHarness();
   SimHarness(const SimHarness&) = delete;
   SimHarness& operator=(const SimHarness&) = delete;

@@ -174,6 +174,11 @@ inline constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 [[nodiscard]] std::uint32_t write_file_atomic(std::string_view path,
                                               std::span<const std::uint8_t> bytes);
 
+// Removes the temporaries of write_file_atomic beside path that runs killed
+// part way through a write left behind: those named after path whose writing
+// process no longer runs. Returns how many were removed.
+std::size_t remove_stale_temporaries(std::string_view path);
+
 // Reads a whole file into out (emptied first). Returns the error code.
 [[nodiscard]] std::uint32_t read_whole_file(std::string_view path, std::vector<std::uint8_t>& out);
 

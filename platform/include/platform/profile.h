@@ -2,7 +2,8 @@
 // Profile files: the "[section]" / "key=value" text files both programs keep
 // their settings in. Sections and keys compare without regard to ASCII case,
 // the first of a repeated section or key wins, a missing file reads as empty,
-// reads never create a file, and every write replaces the file atomically.
+// reads never create a file, and every write replaces the file atomically
+// (a ProfileBatch makes several calls one replacement).
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +51,30 @@ std::size_t profile_get_section(const std::filesystem::path& file, std::string_v
 // a key starting with '[' or ';').
 bool profile_write_string(const std::filesystem::path& file, std::string_view section,
                           const char* key, const char* value);
+
+// Makes the profile calls on one file, from construction to commit(), one
+// step: the file is read once, every call reads and changes that copy, and
+// commit() replaces the file once when anything changed. Batches on the same
+// file nest and only the outermost writes; a batch that ends without commit()
+// drops its changes. One thread.
+class ProfileBatch {
+ public:
+  explicit ProfileBatch(const std::filesystem::path& file);
+  ~ProfileBatch();
+  ProfileBatch(const ProfileBatch&) = delete;
+  ProfileBatch& operator=(const ProfileBatch&) = delete;
+
+  // False, leaving the file as it was, when the file could not be read or
+  // the replacement failed.
+  [[nodiscard]] bool commit();
+
+ private:
+  std::filesystem::path file_;
+  bool outermost_ = false;
+};
+
+// Profile files this process has replaced so far (for measurements).
+[[nodiscard]] std::uint64_t profile_replacement_count();
 
 // Test hook: the next atomic profile writes fail after this many bytes of the
 // new contents reach the disk, as a crash or a full disk would leave them.

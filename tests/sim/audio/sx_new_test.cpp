@@ -174,7 +174,8 @@ TEST_F(SoundModule, CdTracksPlayToTheNextOrTheDiscEnd) {
   const CdCase cases[] = {
       {"first of three", {true, true, true}, 1, true, 1},
       {"last track to the end", {true, true, true}, 3, true, 1},
-      {"data track 1: track 2 is the last counted", {false, true, true}, 2, true, 2},
+      {"data track 1: track 2 stops before track 3", {false, true, true}, 2, true, 1},
+      {"data track 1: the last disc track to the end", {false, true, true}, 3, true, 1},
       {"no such track", {true, true}, 7, false, 0},
       {"beyond a position's range", {true, true}, 300, false, 0},
   };

@@ -40,6 +40,19 @@ class AttackTest : public ::testing::Test {
     scenario.routes = {RouteRecord{0, 0, 0, 1, 0, 0}, RouteRecord{0, 0, 0, 0, 0, 0}};
     scenario.route_target_list = {4};
   }
+  // A tank at 2, weapons free, with the live object 4 of its route in range.
+  static WorldObject& ready_tank() {
+    WorldObject& tank = world_objects[2];
+    tank.kind = 0;
+    tank.type = 5;
+    tank.flags = WO_ACTIVE | WO_WEAPONS_FREE;
+    tank.ammo = 3;
+    tank.state = WO_STATE_IDLE;
+    tank.target_slot = -1;
+    world_objects[4].flags = WO_ACTIVE;
+    world_objects[4].position = {0, 7000, 0};
+    return tank;
+  }
   static std::int32_t count(const char* what) {
     std::int32_t n = 0;
     for (const CombatEvent& e : combat_log()) n += e.what == what ? 1 : 0;
@@ -93,15 +106,7 @@ TEST_F(AttackTest, AGroundVehicleHoldsItsWeaponsRange) {
 }
 
 TEST_F(AttackTest, AnAttackStartsOnlyOnALiveTargetInRange) {
-  WorldObject& tank = world_objects[2];
-  tank.kind = 0;
-  tank.type = 5;
-  tank.flags = WO_ACTIVE | WO_WEAPONS_FREE;
-  tank.ammo = 3;
-  tank.state = WO_STATE_IDLE;
-  tank.target_slot = -1;
-  world_objects[4].flags = WO_ACTIVE;
-  world_objects[4].position = {0, 7000, 0};
+  WorldObject& tank = ready_tank();
   EXPECT_EQ(attack_check(tank, nullptr, true), 2);
   EXPECT_EQ(tank.state, WO_STATE_ATTACK_GROUND | WO_STATE_IDLE);
   EXPECT_EQ(attack_check(tank, nullptr, true), 1);
@@ -117,6 +122,18 @@ TEST_F(AttackTest, AnAttackStartsOnlyOnALiveTargetInRange) {
   EXPECT_EQ(attack_check(lonely, nullptr, true), 0);
   world_objects[4].flags |= WO_DESTROYED;
   EXPECT_EQ(attack_acquire(lonely), 0);
+}
+
+TEST_F(AttackTest, TheReservedEntryIsNeverATarget) {
+  WorldObject& tank = ready_tank();
+  scenario.route_target_list = {0};
+  EXPECT_EQ(attack_check(tank, nullptr, true), 0);
+  attack_shot_fire(tank);
+  EXPECT_EQ(attack_shots()[0].flags, 0);
+  scenario.routes[0].target_count = 2;
+  scenario.route_target_list = {0, 4};
+  EXPECT_EQ(attack_acquire(tank), 2);
+  EXPECT_EQ(tank.target, 4);
 }
 
 TEST_F(AttackTest, AnEnemyAircraftMakesPassesAndFires) {

@@ -1,5 +1,8 @@
 #include "AMATH.h"
+#include "DUMMY.h"
+#include "SIM.h"
 #include "TIME.h"
+#include "WORLD.h"
 
 #include "m_fixed.h"
 
@@ -185,3 +188,68 @@ TEST(Amath, TextAndMemory) {
 }
 
 }  // namespace
+
+// ---- object animation --------------------------------------------------------
+
+class AnimateShape : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    player_shape = 10;
+    shape_set.assign(40, ShapeInfo{});
+    shape_set[14].sequence_frames = {3, 2};
+    shape_set[33].sequence_frames = {2, 0, 4};
+    shape_set[15].sequence_frames = {3};
+    player_object = DynamicObject{};
+    player_object.shape = 10;
+  }
+  void TearDown() override {
+    shape_set.clear();
+    gear_motion = -1;
+  }
+};
+
+TEST_F(AnimateShape, AnimatedShapesStepTheirSequencesAsAnOdometer) {
+  struct Case {
+    std::uint16_t shape;
+    std::vector<std::vector<std::uint8_t>> after;  // the counters after each frame
+  };
+  const Case cases[] = {
+      {14, {{1, 0}, {2, 0}, {1, 1}, {2, 1}, {1, 1}, {2, 1}}},
+      {33, {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}},  // a sequence without frames ends the carry
+      {15, {{0}, {0}}},                         // not one of the two animated shapes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    DynamicObject record;
+    record.shape = c.shape;
+    record.counters.assign(shape_set[c.shape].sequence_frames.size(), 0);
+    for (const std::vector<std::uint8_t>& want : c.after) {
+      animate_object_shape(record);
+      EXPECT_EQ(record.counters, want);
+    }
+  }
+}
+
+TEST_F(AnimateShape, GearMovesOneFrameAFrameAndStopsAtEitherEnd) {
+  struct Case {
+    std::uint8_t from;
+    std::int16_t motion;
+    std::vector<std::uint8_t> frames;
+  };
+  const Case cases[] = {
+      {1, 1, {2, 3, 4, 5, 5, 5}},  // raised: 1 down .. 5 up
+      {5, 0, {4, 3, 2, 1, 1}},     // lowered
+      {3, -1, {3, 3}},             // not moving
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.from));
+    player_object.counters.assign(GEAR_COUNTER + 1, 0);
+    player_object.counters[GEAR_COUNTER] = c.from;
+    gear_motion = c.motion;
+    for (const std::uint8_t want : c.frames) {
+      animate_object_shape(player_object);
+      EXPECT_EQ(player_object.counters[GEAR_COUNTER], want);
+    }
+    EXPECT_EQ(gear_motion, -1);
+  }
+}

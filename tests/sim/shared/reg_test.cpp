@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -290,6 +292,53 @@ TEST_F(RegTest, MissionEndWritesThePilotsGoalBytes) {
   ASSERT_TRUE(write_status(status));
   ASSERT_TRUE(mission_end_store(SimResult{}, 0, true, goals));
   EXPECT_TRUE(keys_of("Pilots\\").empty());
+}
+
+// Each record step reads local.reg once and replaces it at most once, and a
+// step interrupted while writing leaves the file as it was.
+TEST_F(RegTest, EachRecordStepReplacesTheFileOnce) {
+  PilotStatus status;
+  std::strcpy(status.Pilot, "Ace");
+  struct Step {
+    const char* name;
+    bool (*run)();
+    std::uint64_t replacements;
+  };
+  static PilotStatus s_status;
+  s_status = status;
+  const Step steps[] = {
+      {"status", [] { return write_status(s_status); }, 1},
+      {"launch block", [] { return write_sim_request(request("NoFolder")); }, 1},
+      {"launch block read", [] {
+         SimRequest block;
+         MissionChoice choice;
+         return read_sim_data(block, choice) == LaunchBlock::present;
+       }, 1},
+      {"preferences read", [] { SimPreferences p; return !read_preferences(p); }, 0},
+      {"preference save", [] { return save_preferences(SimPreferences{}, SimSwitches{}, false); }, 1},
+      {"mission end", [] {
+         const std::array<std::uint8_t, kGoalBytes> goals{};
+         return mission_end_store(SimResult{}, 2, true, goals);
+       }, 1},
+      {"results read", [] { SimResult r; return read_sim_results(r); }, 1},
+  };
+  for (const Step& step : steps) {
+    const std::uint64_t before = platform::profile_replacement_count();
+    EXPECT_TRUE(step.run()) << step.name;
+    EXPECT_EQ(platform::profile_replacement_count() - before, step.replacements) << step.name;
+  }
+  EXPECT_EQ(keys_of("Sim Data"), std::vector<std::string>{"Mission"});
+
+  const auto file_bytes = [] {
+    std::ifstream in("local.reg", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = file_bytes();
+  platform::profile_fail_writes_after(40);
+  const std::array<std::uint8_t, kGoalBytes> goals{1, 2, 3};
+  EXPECT_FALSE(mission_end_store(SimResult{}, 2, true, goals));
+  platform::profile_fail_writes_after(-1);
+  EXPECT_EQ(file_bytes(), before);
 }
 
 TEST_F(RegTest, PreferencesOfBothProgramsShareOneSection) {

@@ -100,6 +100,9 @@ const Damage kDamages[] = {
     {"set members past the list", [](Scenario& s) { s.sets.push_back(ObjectSetRecord{0, 4, 0}); }, 400},
     {"message text not terminated", [](Scenario& s) { s.messages.push_back(MessageRecord{0, 1, 900}); }, 400},
     {"final goal outside", [](Scenario& s) { s.final_goals[2] = 3; }, 400},
+    {"route target 0, the reserved entry", [](Scenario& s) {
+       s.routes.push_back(RouteRecord{0, 0, 0, 2, 0, 0});
+       s.route_target_list = {2, 0}; }, 400},
     {"124 targets", [](Scenario& s) { s.targets.assign(124, s.targets[0]); }, 332},
     {"table of 65536 bytes", [](Scenario& s) { s.code.assign(32768, 0x0001); }, 375},
 };

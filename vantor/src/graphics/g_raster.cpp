@@ -1,5 +1,6 @@
 // draw_polygon: flag merge, clip, region test, table set-up, gradients,
 // path choice, mask and pre-pass repair, fill.
+#include <algorithm>
 #include <cmath>
 
 #include "g_bitmap.h"
@@ -77,10 +78,14 @@ void draw_outline(const Target& s, const GFXPolygon& p) {
   }
 }
 
+// The clip rectangle is kept as it was set; a part of it past the surface
+// must not be filled.
 const GFXPolygon& clip_to_target(const Target& s, const GFXPolygon& p, std::uint32_t flags) {
   static ClipPool x_pool, y_pool;
-  const GFXPolygon& xs = clip_pass(p, flags, false, s.clip_x0, add(s.clip_x1, 1), x_pool);
-  return clip_pass(xs, flags, true, s.clip_y0, add(s.clip_y1, 1), y_pool);
+  const std::int32_t x0 = std::max(s.clip_x0, 0), x1 = std::min(s.clip_x1, sub(s.width, 1));
+  const std::int32_t y0 = std::max(s.clip_y0, 0), y1 = std::min(s.clip_y1, sub(s.height, 1));
+  const GFXPolygon& xs = clip_pass(p, flags, false, x0, add(x1, 1), x_pool);
+  return clip_pass(xs, flags, true, y0, add(y1, 1), y_pool);
 }
 
 // Advances a 16.16 edge from a to b per row.

@@ -51,14 +51,15 @@ constexpr GFXSpanStepper stepper_for() {
   else return step_spans<I>;
 }
 
-// A copy of the current record for a later visible run of the same span.
+// A copy of the current record for a later visible run of the same span: the
+// same x and start values, so the step routine advances it from the span's start.
 GFXSpan* split_after(GFXSpanList& list, GFXSpan& cur, std::int32_t last_x) {
   if (list.free_count <= 0 || list.split == nullptr) return nullptr;
   GFXSpan* r = list.split;
   --list.split;
   --list.free_count;
+  *r = cur;
   r->next = cur.next;
-  r->interp = cur.interp;
   r->flags = kSpanEndClipped;
   r->x1 = last_x;
   cur.next = r;
