@@ -4,7 +4,6 @@
 
 #include "ACTOR.h"
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
 #include "DAMAGE.h"
 #include "SIMSTUBS.h"
 #include "SX_NEW.h"

@@ -1,7 +1,7 @@
 #include "FLARE.h"
 
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
+#include "SCENE.h"
 #include "DOBJ.h"
 #include "SEEK.h"
 #include "SIM.h"
@@ -80,7 +80,7 @@ void update_pool(DecoyPool& p) {
   for (Decoy& d : p.records) {
     if (!d.inUse()) continue;
     ++d.age;
-    if (d.position.z > standin::ground_height(d.position)) {
+    if (d.position.z > ground_height(d.position)) {
       std::int16_t vx = wrap::low16(d.velocity.x), vy = wrap::low16(d.velocity.y), vz = wrap::low16(d.velocity.z);
       (void)seek_value_scaled(vx, 0, 5);
       (void)seek_value_scaled(vy, 0, 5);

@@ -4,6 +4,7 @@
 #include "DOBJ.h"
 #include "SEEK.h"
 #include "SIM.h"
+#include "SCENE.h"
 #include "SIMSTUBS.h"
 #include "SX_NEW.h"
 #include "TRACE.h"
@@ -78,7 +79,7 @@ void spawn_shell(std::int32_t i, const IntPoint3& muzzle, const IntEulerAngles& 
                         wrap::add(muzzle.z, s.velocity.z * 20)};
   const std::int32_t spacing = (2048 >> kBurstShift) * i;
   IntPoint3 hit{0, 0, 0};
-  if (scene_line_blocked(muzzle, ahead, hit)) {
+  if (terrain_line_blocked(muzzle, ahead, hit)) {
     hit.z = wrap::add(hit.z, 2);
     const std::int32_t reach = vec2_length({wrap::sub(hit.x, muzzle.x), wrap::sub(hit.y, muzzle.y), 0});
     s.life = static_cast<std::int8_t>(std::min(127, (reach + spacing) >> 11));

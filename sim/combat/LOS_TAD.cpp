@@ -3,7 +3,7 @@
 #include "ACTOR.h"
 #include "MAIN.h"
 #include "SIM.h"
-#include "COMBATSTUBS.h"
+#include "SCENE.h"
 
 #include <array>
 #include <cstdio>
@@ -113,7 +113,7 @@ void tad_update(std::int16_t frames) {
     if (!drawn(*r)) {
       const bool vehicle = o.kindClass() != WO_KIND_STATIC;
       if (vehicle && radar_kind(o) && (i % 8) == (player_frame_count % 8)) {
-        set_seen(*r, standin::terrain_line_clear(player_object.position, r->position));
+        set_seen(*r, terrain_line_clear(player_object.position, r->position));
       }
     } else if (candidate(i, *r, cockpit)) {
       note_candidate(static_cast<std::int16_t>(i));
@@ -172,6 +172,6 @@ void tad_render_end() {
     if (r == nullptr || (r->flags2 & DO2_ATTACHED) == 0 || !drawn(*r)) continue;
     IntPoint3 top = r->position;
     top.z += r->radius;
-    set_seen(*r, standin::terrain_line_clear(player_object.position, top));
+    set_seen(*r, terrain_line_clear(player_object.position, top));
   }
 }

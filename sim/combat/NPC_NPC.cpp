@@ -4,7 +4,6 @@
 
 #include "ACTOR.h"
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
 #include "PLAYERW.h"
 #include "PWEAPONS.h"
 #include "PYRO.h"

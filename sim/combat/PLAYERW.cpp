@@ -9,6 +9,7 @@
 #include "NPC_NPC.h"
 #include "PWEAPONS.h"
 #include "SIM.h"
+#include "SCENE.h"
 #include "SIMSTUBS.h"
 #include "SX_NEW.h"
 #include "TIME.h"
@@ -64,7 +65,7 @@ void drop_lock() {
 
 [[nodiscard]] bool on_ground() {
   const IntPoint3& p = player_object.position;
-  return p.z <= scene_terrain_height(p.x, p.y) + model_loaded().gearHeight;
+  return p.z <= ground_height(p) + model_loaded().gearHeight;
 }
 
 // The bombing solution: the drop per step that takes a store released now

@@ -2,7 +2,7 @@
 
 #include "ACTOR.h"
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
+#include "SCENE.h"
 #include "DOBJ.h"
 #include "PLAYERW.h"
 #include "PYRO.h"
@@ -35,7 +35,7 @@ Tracks& tracks() {
   return type == STORE_ROCKETS ? 199 : 124;
 }
 
-[[nodiscard]] bool below_terrain(const IntPoint3& p) { return p.z <= standin::ground_height(p); }
+[[nodiscard]] bool below_terrain(const IntPoint3& p) { return p.z <= ground_height(p); }
 
 [[nodiscard]] bool rolls_hit(const ActiveWeapon& record) {
   return hit_roll(hit_percentage(record.type + 11, object_target_class(*record.target)));

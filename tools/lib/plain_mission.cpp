@@ -56,6 +56,15 @@ bool write_shapes_volume(const fs::path& path, std::string& why) {
   return ok;
 }
 
+// A terrain volume without a database: the ground is flat at height 0.
+bool write_flat_terrain(const fs::path& path, std::string& why) {
+  if (fs::exists(path)) return true;
+  VolumeRWStream volume;
+  const bool ok = volume.createVolume(path.string(), 4, 0) && volume.closeVolume();
+  if (!ok) why = "cannot write " + path.string();
+  return ok;
+}
+
 }  // namespace
 
 bool write_plain_mission(const fs::path& dir, std::int32_t campaign, std::int32_t mission, std::int32_t start_height,
@@ -73,5 +82,6 @@ bool write_plain_mission(const fs::path& dir, std::int32_t campaign, std::int32_
          write_world_file(folder / ("s" + n + ".wld"), {}, why) &&
          write_scene_file(folder / ("S" + n + ".dat"), "ted.vol", "ted.hml", why) &&
          write_shape_list(folder / ("shape" + n + ".dat"), plain_shape_list(), why) &&
-         write_shapes_volume(dir / "shapes.vol", why);
+         write_shapes_volume(dir / "shapes.vol", why) && write_flat_terrain(folder / "ted.vol", why) &&
+         write_flat_terrain(folder / "lowted.vol", why);
 }

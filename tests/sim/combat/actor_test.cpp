@@ -3,7 +3,6 @@
 #include "AA.h"
 #include "AMATH.h"
 #include "ATTACK.h"
-#include "COMBATSTUBS.h"
 #include "combat_fixture.h"
 #include "DOBJ.h"
 #include "DUMMY.h"

@@ -2,7 +2,6 @@
 
 #include "ACTOR.h"
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
 #include "combat_fixture.h"
 #include "DOBJ.h"
 #include "DUMMY.h"

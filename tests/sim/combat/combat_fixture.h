@@ -5,7 +5,6 @@
 #include "ACTOR.h"
 #include "AMATH.h"
 #include "ATTACK.h"
-#include "COMBATSTUBS.h"
 #include "DAMAGE.h"
 #include "DEGRADE.h"
 #include "FLARE.h"
@@ -27,7 +26,6 @@
 
 inline void combat_reset() {
   combat_log().clear();
-  standin::set_ground(nullptr);
   damage_reset();
   degrade_reset();
   pyro_init();

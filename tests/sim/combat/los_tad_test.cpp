@@ -3,7 +3,12 @@
 #include "DOBJ.h"
 #include "combat_fixture.h"
 
+#include "SCENE.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -69,15 +74,32 @@ TEST_F(TargetDisplayTest, OnlyUnitsOnTheGlassAndInRangeAreChosen) {
   sim_set_view_mode(0);
 }
 
-TEST_F(TargetDisplayTest, AUnitBehindARidgeLosesItsSeenFlagWithinEightSteps) {
-  DynamicObject& site = unit(6, 5 | WO_SIDE, {0, 10000, 0});
+// Over the demo world: a site beyond the crest of the northern hills is
+// hidden from a pilot low on their slope and seen again from high above.
+TEST_F(TargetDisplayTest, AUnitBehindAHillLosesItsSeenFlagWithinEightSteps) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "los_demo";
+  fs::remove_all(dir);
+  ASSERT_EQ(std::system((std::string(IRONVALE_BIN_DIR) + "/mkdemo " + dir.string() + " > /dev/null").c_str()), 0);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  scene_setup(0);
+  constexpr std::int32_t kOffset = WORLD_OFFSET;
+  IntPoint3 at{kOffset, kOffset + 54000, 0};
+  at.z = ground_height(at);
+  ASSERT_GT(at.z, 500) << "the demo world is loaded";
+  DynamicObject& site = unit(6, 5 | WO_SIDE, at);
   site.flags = static_cast<std::uint8_t>(site.flags | DO_TRACKED);
-  standin::set_ground([](const IntPoint3& p) { return p.y > 4000 && p.y < 6000 ? 5000 : 0; });
+  player_object.position = {kOffset, kOffset + 32000, 700};
+  ASSERT_FALSE(terrain_line_clear(player_object.position, at));
   for (std::int32_t step = 0; step < 8; ++step) combat_world_step();
   EXPECT_EQ(site.flags & DO_TRACKED, 0);
-  standin::set_ground(nullptr);
+  player_object.position.z = 3500;
+  ASSERT_TRUE(terrain_line_clear(player_object.position, at));
   for (std::int32_t step = 0; step < 8; ++step) combat_world_step();
   EXPECT_NE(site.flags & DO_TRACKED, 0);
+  scene_teardown();
+  fs::current_path(old);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "MOVEMENT.h"
 
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
 #include "combat_fixture.h"
 #include "SIM.h"
 #include "SNARIO.h"
