@@ -7,13 +7,16 @@
 #include "AA.h"
 #include "ACTOR.h"
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
+#include "DAMAGE.h"
+#include "FLARE.h"
+#include "GUN.h"
 #include "DUMMY.h"
 #include "MAIN.h"
 #include "NPC_NPC.h"
 #include "SIM.h"
 #include "SNARIO.h"
 #include "TIME.h"
+#include "TRACE.h"
 #include "aa_writer.h"
 
 namespace {
@@ -43,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scenario = Scenario{};
   world_objects.assign(6, WorldObject{});
   shape_set.assign(256, ShapeInfo{50, {}, 0});
-  standin::combat_reset();
+  combat_log().clear();
+  damage_reset();
+  decoys_init();
+  gun_init();
   weapon_init();
   random_reset();
   time_set_base(60);

@@ -191,3 +191,11 @@ void sound_register_effects() { sound_layer().registerEffects(); }
 std::int32_t cd_track_count() { return sound_layer().cdTrackCount(); }
 void cd_music_enable(bool on) { sound_layer().cdMusicEnable(on); }
 bool cd_music_enabled() { return sound_layer().cdMusicEnabled(); }
+
+SoundHandle sound_effect_at(std::uint32_t effect, const IntPoint3& position) {
+  SFX& sfx = sound_effects();
+  const SoundHandle handle = sfx.obtain(effect);
+  sfx.setPosition(handle, position);
+  (void)sfx.start(handle);
+  return handle;
+}

@@ -100,6 +100,8 @@ void sound_objects_exit();
 [[nodiscard]] HMIDriver& sound_driver();
 // The effect table (kEffectCount rows).
 [[nodiscard]] const SFXProfile* sound_effect_table();
+// An effect started at a world position (obtained, positioned, started).
+SoundHandle sound_effect_at(std::uint32_t effect, const IntPoint3& position);
 
 // The module's interface on the global objects.
 void sound_apply_settings();

@@ -4,7 +4,10 @@
 
 #include "ACTOR.h"
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
+#include "DAMAGE.h"
+#include "SIMSTUBS.h"
+#include "SX_NEW.h"
+#include "TRACE.h"
 #include "NPC_PLYR.h"
 #include "SIM.h"
 #include "SNARIO.h"
@@ -155,12 +158,12 @@ void aa_engage(WorldObject& site, DynamicObject* vehicle) {
       if (player_favoured) favoured = -1;
       aa_shell_at_player(site);
       if (aa_hit_test(value, count, player_favoured)) {
-        const std::int32_t part = standin::damage_pick_part();
+        const std::int32_t part = damage_pick_part();
         sim_start_hit_shake();
-        standin::damage_apply(5, part);
-        standin::message_post_string(1278);
-        (void)standin::sfx_play(28);
-        standin::combat_record("aa_hit_player", part);
+        damage_apply(5, part);
+        message_post_string(1278);
+        (void)sound_effects().play(28);
+        combat_record("aa_hit_player", part);
       }
     }
   }
@@ -170,7 +173,7 @@ void aa_engage(WorldObject& site, DynamicObject* vehicle) {
     const Candidate& c = candidates[static_cast<std::size_t>(i)];
     if (!aa_hit_test(c.value, shares, i == favoured)) continue;
     c.object->hits = static_cast<std::uint8_t>(c.object->hits + 1);
-    standin::combat_record("aa_hit", object_index(*c.object), c.object->hits);
+    combat_record("aa_hit", object_index(*c.object), c.object->hits);
     if (c.object->hits >= g_table.killHits) (void)actor_kill(*c.object);
   }
 }

@@ -5,7 +5,13 @@
 #include "AA.h"
 #include "AMATH.h"
 #include "ATTACK.h"
-#include "COMBATSTUBS.h"
+#include "GUN.h"
+#include "LOS_TAD.h"
+#include "PLAYERW.h"
+#include "PYRO.h"
+#include "SIMSTUBS.h"
+#include "SX_NEW.h"
+#include "TRACE.h"
 #include "DOBJ.h"
 #include "DUMMY.h"
 #include "MAIN.h"
@@ -51,7 +57,7 @@ void attach_vehicle(WorldObject& object) {
     if (object.static_record == nullptr) return;
     object.vehicle = 1;
     object.static_record->flags2 = static_cast<std::uint8_t>(object.static_record->flags2 | DO2_ATTACHED);
-    object.static_record->routine = &standin::tad_los_routine;
+    object.static_record->routine = &tad_los_routine;
     return;
   }
   if (object.destroyed() && is_flyer(object.kindClass())) return;
@@ -64,7 +70,7 @@ void attach_vehicle(WorldObject& object) {
   v.angles = object.orientation;
   if (object.side1()) v.flags = static_cast<std::uint8_t>(v.flags | DO_SIDE);
   v.flags2 = static_cast<std::uint8_t>(v.flags2 | DO2_ATTACHED);
-  v.routine = &standin::tad_los_routine;
+  v.routine = &tad_los_routine;
   const std::int32_t kind = object.kindClass();
   if (kind == 5 || kind == 6) {
     const std::int32_t c = object_weapon_class(object);
@@ -78,16 +84,16 @@ void attach_vehicle(WorldObject& object) {
 template <typename Distance>
 bool collision_test(WorldObject& object, DynamicObject& vehicle, const std::vector<const DrawRecord*>& shells,
                     Distance&& distance) {
-  if (standin::playerw_blast_active() && standin::playerw_blast_hits(object)) {
+  if (playerw_blast_active() && playerw_blast_hits(object)) {
     vehicle.link = nullptr;
-    standin::playerw_blast_clear();
-    standin::combat_record("blast_kill", object_index(object));
+    playerw_blast_clear();
+    combat_record("blast_kill", object_index(object));
     snario_kill_object(object_index(object));
     return true;
   }
   for (const DrawRecord* shell : shells) {
     if (approx_dist(shell->position, vehicle.position) >= distance(*shell)) continue;
-    standin::combat_record("shell_kill", object_index(object));
+    combat_record("shell_kill", object_index(object));
     snario_kill_object(object_index(object));
     return true;
   }
@@ -96,7 +102,7 @@ bool collision_test(WorldObject& object, DynamicObject& vehicle, const std::vect
 
 void ground_motion(WorldObject& object, DynamicObject& vehicle, bool slope) {
   const auto close = [&vehicle](const DrawRecord& shell) { return vehicle.radius + shell.radius + 80; };
-  if (collision_test(object, vehicle, standin::gun_shells_ground(), close)) return;
+  if (collision_test(object, vehicle, gun_shells_ground(), close)) return;
   const std::int32_t was_at = vehicle.position.z;
   vehicle.angles.heading = object.orientation.heading;
   vehicle.position = object.position;
@@ -108,7 +114,7 @@ void ground_motion(WorldObject& object, DynamicObject& vehicle, bool slope) {
     object.position = vehicle.position;
     object.orientation = vehicle.angles;
     if (vehicle.position.z <= surface) {
-      standin::combat_record("fell", object_index(object));
+      combat_record("fell", object_index(object));
       (void)actor_kill(object);
     }
     return;
@@ -145,10 +151,10 @@ void seek_angle16(std::int32_t& angle, std::int32_t target, std::uint16_t rate) 
 
 void air_motion(WorldObject& object, DynamicObject& vehicle, const AirMotion& m) {
   const bool moving = object.speed != 0;
-  (void)standin::rwr_add_contact(vehicle, moving ? 3 : 5);
-  const bool hit = moving ? collision_test(object, vehicle, standin::gun_shells_air(),
+  (void)rwr_add_contact(vehicle, moving ? 3 : 5);
+  const bool hit = moving ? collision_test(object, vehicle, gun_shells_air(),
                                            [&m](const DrawRecord&) { return m.close_distance; })
-                          : collision_test(object, vehicle, standin::gun_shells_ground(), [&vehicle](const DrawRecord& s) {
+                          : collision_test(object, vehicle, gun_shells_ground(), [&vehicle](const DrawRecord& s) {
                               return vehicle.radius + s.radius + 80;
                             });
   if (hit) return;
@@ -160,8 +166,8 @@ void air_motion(WorldObject& object, DynamicObject& vehicle, const AirMotion& m)
   vehicle.position = object.position;
   const std::int32_t floor = wrap::add(ground_height(object.position), moving ? 810 : SURFACE_LIFT);
   if (vehicle.position.z < floor) vehicle.position.z = floor;
-  if (standin::sfx_is_done(vehicle.sound)) vehicle.sound = standin::sfx_play(m.effect);
-  standin::sfx_set_position(vehicle.sound, vehicle.position);
+  if (sound_effects().isDone(vehicle.sound)) vehicle.sound = sound_effects().play(m.effect);
+  sound_effects().setPosition(vehicle.sound, vehicle.position);
 }
 
 void intercept_check() {
@@ -170,7 +176,7 @@ void intercept_check() {
   (void)frame_countdown(i.countdown);
   if (i.countdown > 0 || player_position().z < i.altitude) return;
   mig_intercept_launch();
-  standin::context_message(1261, 3);
+  context_message(1261, 3);
   i.countdown = -1;
   i.altitude = 1000000;
 }
@@ -227,7 +233,7 @@ void kill_carrier(WorldObject& object) {
   for (DrawRecord* r : candidates) {
     if (!r->inUse() || !is_span_shape(r->shape)) continue;
     if (approx_dist(r->position, record->position) >= reach) continue;
-    standin::pyro_explosion(r->position, 5, r->shape);
+    pyro_explosion(r->position, 5, r->shape);
     if (r->shape == 1) {
       for (std::size_t i = ACTOR_FIRST_OBJECT; i < world_objects.size(); ++i) {
         WorldObject& o = world_objects[i];
@@ -251,7 +257,7 @@ void kill_static(WorldObject& object) {
   }
   SceneryRecord* const record = object.static_record;
   if (record == nullptr) return;
-  standin::pyro_explosion(record->position, 8, record->shape);
+  pyro_explosion(record->position, 8, record->shape);
   const std::int32_t wreck = actor_shape(object);
   if (wreck >= 0)
     dobj_set_shape(*record, static_cast<std::uint16_t>(wreck));
@@ -261,14 +267,14 @@ void kill_static(WorldObject& object) {
 
 void kill_vehicle(WorldObject& object, DynamicObject& vehicle) {
   if (is_flyer(object.kindClass())) {
-    standin::pyro_explosion(vehicle.position, 5, vehicle.shape);
+    pyro_explosion(vehicle.position, 5, vehicle.shape);
     dobj_free(vehicle);
     object.vehicle = WO_NO_VEHICLE;
     return;
   }
-  const std::int32_t blast = standin::playerw_blast_class();
+  const std::int32_t blast = playerw_blast_class();
   const std::int32_t kind = (blast == 14 || blast == 15 || blast == 19) ? 7 : (blast == 17 ? 10 : 0);
-  standin::pyro_explosion(vehicle.position, kind, vehicle.shape);
+  pyro_explosion(vehicle.position, kind, vehicle.shape);
   const std::int32_t wreck = actor_shape(object);
   if (wreck >= 0) {
     dobj_set_shape(vehicle, static_cast<std::uint16_t>(wreck));
@@ -414,7 +420,7 @@ void vehicle_motion(WorldObject& object, DynamicObject& vehicle) {
 bool actor_kill(WorldObject& object) {
   if (object.destroyed()) return false;
   object.flags = static_cast<std::uint8_t>(object.flags | WO_DESTROYED);
-  standin::combat_record("dead", object_index(object), object.type);
+  combat_record("dead", object_index(object), object.type);
   if (object.kindClass() == WO_KIND_STATIC) {
     kill_static(object);
   } else if (DynamicObject* v = actor_vehicle(object)) {
@@ -441,7 +447,7 @@ void mig_intercept_launch() {
     const std::int32_t r3 = random12() % 5000;
     const IntPoint3& p = player_position();
     o.position = IntPoint3{wrap::add(p.x, 20000 - r1), wrap::add(p.y, 20000 - r2), wrap::add(p.z, r3)};
-    standin::combat_record("intercept", static_cast<std::int32_t>(i));
+    combat_record("intercept", static_cast<std::int32_t>(i));
     return;
   }
 }

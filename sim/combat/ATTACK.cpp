@@ -5,7 +5,9 @@
 #include "AA.h"
 #include "ACTOR.h"
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
+#include "SIMSTUBS.h"
+#include "TRACE.h"
+#include "WLOADE.h"
 #include "MOVEMENT.h"
 #include "NPC_NPC.h"
 #include "NPC_PLYR.h"
@@ -234,11 +236,11 @@ WorldObject* nearest_candidate(const WorldObject& site, const IntPoint3& at, std
 bool site_lock_step(DynamicObject& vehicle, std::int32_t c, std::int32_t reach, std::int32_t& player_distance) {
   player_distance = approx_dist(vehicle.position, player_position());
   const bool seen = (vehicle.flags & DO_TRACKED) != 0;
-  if (seen) (void)standin::rwr_add_contact(vehicle, 0);
+  if (seen) (void)rwr_add_contact(vehicle, 0);
   if (!seen || player_distance >= reach) {
     vehicle.lock = static_cast<std::int16_t>(site_lock_time(c));
   } else if (player_distance / 16 < player_position().z) {
-    const std::int16_t step = frame_scale(standin::store_count(10) > 0 ? 1 : 12);
+    const std::int16_t step = frame_scale(store_count(10) > 0 ? 1 : 12);
     vehicle.lock = static_cast<std::int16_t>(std::max(0, vehicle.lock - step));
   } else {
     vehicle.lock = static_cast<std::int16_t>(vehicle.lock | 1);
@@ -333,7 +335,7 @@ std::int32_t attack_check(WorldObject& object, DynamicObject* vehicle, bool imme
   object.state = static_cast<std::uint8_t>((object.state & 0x01) | state);
   object.reload = immediate ? 0 : static_cast<std::int16_t>(attack_reload(object_weapon_class(object)));
   object.attack_mode = 0;
-  standin::combat_record("attack", object_index(object), object.target);
+  combat_record("attack", object_index(object), object.target);
   return 2;
 }
 
@@ -446,7 +448,7 @@ void attack_shot_fire(WorldObject& object) {
   shot->arc_height = std::min(approx_dist(from, actor_position(target)) / 4, kShotKinds[kind].arc_height);
   target.flags = static_cast<std::uint8_t>(target.flags | WO_DESTROYED);
   target.engagement = static_cast<std::uint8_t>(target.engagement | WO_HIT_BY_UNIT);
-  standin::combat_record("tracer", object_index(object), object_index(target));
+  combat_record("tracer", object_index(object), object_index(target));
 }
 
 void attack_shots_update() {

@@ -3,7 +3,6 @@
 #include "MOVEMENT.h"
 
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
 #include "DOBJ.h"
 #include "SCENE.h"
 #include "SNARIO.h"

@@ -4,7 +4,10 @@
 
 #include "ACTOR.h"
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
+#include "PLAYERW.h"
+#include "PWEAPONS.h"
+#include "PYRO.h"
+#include "TRACE.h"
 #include "DOBJ.h"
 #include "NPC_PLYR.h"
 #include "SEEK.h"
@@ -69,7 +72,7 @@ void carry_out(PendingKill& entry) {
   WorldObject* const victim = entry.victim;
   entry = PendingKill{};
   if (victim == nullptr) return;
-  standin::combat_record("kill", object_index(*victim), 1);
+  combat_record("kill", object_index(*victim), 1);
   (void)actor_kill(*victim);
 }
 
@@ -150,11 +153,11 @@ void weapon_puff_check(ActiveWeapon& record, std::int32_t weapon_class) {
   const std::uint32_t now = platform::tick_count_ms();
   if (now - record.lastPuff <= 150) return;
   record.lastPuff = now;
-  standin::pyro_small(record.object->position, 2);
+  pyro_small(record.object->position, 2);
 }
 
 void weapon_update_all() {
-  standin::playerw_blast_clear();
+  playerw_blast_clear();
   for (std::int32_t i = 0; i < WEAPON_RECORDS; ++i) {
     ActiveWeapon& r = g_records[static_cast<std::size_t>(i)];
     if ((r.flags & AW_ACTIVE) == 0) continue;
@@ -170,7 +173,7 @@ void weapon_update_all() {
         break;
       default:
         weapon_puff_check(r, r.type + 11);
-        standin::playerw_weapon_update(i);
+        playerw_weapon_update(r);
         break;
     }
   }
@@ -199,7 +202,7 @@ void npc_weapon_step(ActiveWeapon& record) {
   }
   weapon_free();
   if ((record.flags & AW_KILLS) != 0 && !victim.destroyed()) {
-    standin::combat_record("kill", object_index(victim), 2);
+    combat_record("kill", object_index(victim), 2);
     (void)actor_kill(victim);
   }
   record.aux->flags = static_cast<std::uint8_t>(record.aux->flags & ~DO_INBOUND);
@@ -238,7 +241,7 @@ bool npc_shoot_direct(WorldObject& attacker, WorldObject& victim) {
   mark_hit(victim);
   const std::int32_t d = approx_dist(actor_position(attacker), actor_position(victim));
   pending_kill_add(victim, std::min(d >> 7, 20) + 1, weapon_class);
-  standin::combat_record("unit_hit", object_index(attacker), object_index(victim));
+  combat_record("unit_hit", object_index(attacker), object_index(victim));
   return true;
 }
 
@@ -269,12 +272,12 @@ bool npc_shoot_weapon(WorldObject& attacker, WorldObject& victim, std::int32_t w
       if (hit) r.flags = static_cast<std::uint8_t>(r.flags | AW_KILLS);
       r.aim = approx_dist(from->position, to->position) / 2;
       launched = true;
-      standin::combat_record("unit_shot", object_index(attacker), object_index(victim));
+      combat_record("unit_shot", object_index(attacker), object_index(victim));
     }
   }
   // Without a visible flight (no vehicles, one already inbound, or no record
   // or object free) a hit still has to kill.
   if (!launched && hit) pending_kill_add(victim, 10, weapon_class);
-  if (hit) standin::combat_record("unit_hit", object_index(attacker), object_index(victim));
+  if (hit) combat_record("unit_hit", object_index(attacker), object_index(victim));
   return already || hit;
 }

@@ -39,6 +39,7 @@ struct ActiveWeapon {
   std::uint8_t toggle = 0;
   std::int32_t dropCarry = 0, dropDivisor = 0, dropPerStep = 0, dropRemainder = 0;
   std::uint32_t lastPuff = 0;
+  std::int32_t fallTime = 0;  // player bombs: flight time left (x 256 a step)
 };
 
 struct WeaponClassData {

@@ -4,7 +4,12 @@
 
 #include "ACTOR.h"
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
+#include "DAMAGE.h"
+#include "FLARE.h"
+#include "PYRO.h"
+#include "SIMSTUBS.h"
+#include "SX_NEW.h"
+#include "TRACE.h"
 #include "DOBJ.h"
 #include "SCENE.h"
 #include "SEEK.h"
@@ -38,7 +43,7 @@ void end_flight(ActiveWeapon& record) {
 
 void release_decoy(ActiveWeapon& record) {
   if (record.aux == nullptr) return;
-  standin::decoy_release(record.aux);
+  decoy_release(record.aux);
   record.aux = nullptr;
 }
 
@@ -74,8 +79,8 @@ void step_decoy(ActiveWeapon& record) {
     if (approx_dist(o.position, record.aux->position) < frame_scale(record.speed)) {
       release_decoy(record);
       record.state = MISSILE_LOST;
-      standin::message_post_string((record.flags & AW_RADAR) != 0 ? 1280 : 1279);
-      standin::combat_record("missile_decoyed", record.type);
+      message_post_string((record.flags & AW_RADAR) != 0 ? 1280 : 1279);
+      combat_record("missile_decoyed", record.type);
     }
   } else {
     record.state = MISSILE_LOST;
@@ -85,13 +90,13 @@ void step_decoy(ActiveWeapon& record) {
 
 void try_decoy(ActiveWeapon& record) {
   const bool radar = (record.flags & AW_RADAR) != 0;
-  DrawRecord* const decoy = radar ? standin::chaff_find() : standin::flare_find();
+  DrawRecord* const decoy = radar ? chaff_find() : flare_find();
   if (decoy == nullptr) return;
   if (random12() < weapon_class_data(record.type).decoy_chance * 41) {
     record.state = MISSILE_DECOY;
     record.aux = decoy;
   } else {
-    standin::decoy_release(decoy);
+    decoy_release(decoy);
   }
 }
 
@@ -105,13 +110,13 @@ void step_homing(ActiveWeapon& record) {
   const IntPoint3 aim = player_position();
   if (approx_dist(o.position, aim) < frame_scale(record.speed)) {
     sim_start_hit_shake();
-    standin::damage_apply(record.type - 1, record.part);
-    standin::damage_hit_message(record.part);
-    standin::pyro_explosion(aim, 4, 0);
-    standin::pyro_small(o.position, 2);
-    standin::combat_record("missile_hit", record.type, record.part);
+    damage_apply(record.type - 1, record.part);
+    damage_hit_message(record.part);
+    pyro_explosion(aim, 4, 0);
+    pyro_small(o.position, 2);
+    combat_record("missile_hit", record.type, record.part);
     end_flight(record);
-    (void)standin::sfx_play(27);
+    (void)sound_effects().play(27);
     return;
   }
   if (approx_dist(o.position, aim) > 2000) try_decoy(record);
@@ -124,8 +129,8 @@ void step_homing(ActiveWeapon& record) {
   const bool far_off = angle_gap(o.angles.pitch, toward.pitch) > 8192 || angle_gap(o.angles.heading, toward.heading) > 8192;
   if (far_off || random12() % 100 > 98 + combat_threat()) {
     record.state = MISSILE_LOST;
-    standin::context_message(1281, 2);
-    standin::combat_record("missile_lost", record.type);
+    context_message(1281, 2);
+    combat_record("missile_lost", record.type);
     release_decoy(record);
   }
 }
@@ -159,17 +164,17 @@ bool missile_launch(WorldObject& unit, std::int32_t weapon_class) {
   o.angles = unit.orientation;
   o.angles.pitch = low_angle(o.angles.pitch + 4096);
   o.flags = static_cast<std::uint8_t>(o.flags | DO_TRACKED);
-  o.sound = standin::sfx_play(30);
+  o.sound = sound_effects().play(30);
   ActiveWeapon& r = weapon_records()[static_cast<std::size_t>(index)];
   r.object = &o;
   r.target = &unit;
   r.type = static_cast<std::uint8_t>(weapon_class);
   if (unit.kindClass() == 6) r.flags = static_cast<std::uint8_t>(r.flags | AW_RADAR);
-  r.part = static_cast<std::uint8_t>(standin::damage_pick_part());
+  r.part = static_cast<std::uint8_t>(damage_pick_part());
   r.speed = unit.speed;
   r.timer = 36;
   r.state = MISSILE_LAUNCH_TURN;
-  standin::combat_record("launch", object_index(unit), weapon_class);
+  combat_record("launch", object_index(unit), weapon_class);
   return true;
 }
 
@@ -187,12 +192,12 @@ bool aa_shell_at_player(WorldObject& site) {
   point_at(o.angles, o.position, lead);
   site.orientation.heading = o.angles.heading;
   o.flags = static_cast<std::uint8_t>(o.flags | DO_TRACKED);
-  (void)standin::sfx_play(23 + (random12() & 3));
+  (void)sound_effects().play(23 + (random12() & 3));
   ActiveWeapon& r = weapon_records()[static_cast<std::size_t>(index)];
   r.object = &o;
   r.target = &site;
   r.type = 10;
-  r.part = static_cast<std::uint8_t>(standin::damage_pick_part());
+  r.part = static_cast<std::uint8_t>(damage_pick_part());
   r.speed = 600;
   r.timer = 36;
   r.state = MISSILE_SHELL;
@@ -201,9 +206,9 @@ bool aa_shell_at_player(WorldObject& site) {
 
 void missile_at_player_step(ActiveWeapon& record) {
   if ((record.flags & AW_RADAR) != 0)
-    (void)standin::rwr_add_contact(*record.object, 1);
+    (void)rwr_add_contact(*record.object, 1);
   else if (record.state != MISSILE_SHELL)
-    (void)standin::rwr_add_contact(*record.object, 2);
+    (void)rwr_add_contact(*record.object, 2);
   weapon_speed_step(record.type);
   switch (record.state) {
     case MISSILE_LAUNCH_TURN: step_launch_turn(record); break;

@@ -3,26 +3,15 @@
 
 #include "SIMSTUBS.h"
 
+#include "AMATH.h"
+#include "TRACE.h"
+
 // Waits for the scene renderer: no collisions, the scene's full view distance.
 bool scene_collision_flag() { return false; }
 std::int32_t scene_view_distance() { return 64000; }
 
-// Waits for the target display and the effects.
-void tad_init() {}
-void pyro_update() {}
-void pyro_explosion(std::int32_t, std::uint16_t, const IntPoint3&) {}
-
-// Waits for the player's weapons, cannon and countermeasures.
-void gun_shells_update() {}
-void playerw_update() {}
-void decoy_update() {}
-void flare_release() {}
-void chaff_release() {}
-void cannon_fire() {}
-void cannon_cool() {}
-void store_release(std::int32_t) {}
-
-// Waits for the message layer, cockpit, radar warning, g-force, view and sky.
+// Wait for the message layer, cockpit, radar warning, view and sky; messages
+// and radar contacts are recorded in the combat trace.
 void message_init() {}
 void message_tick() {}
 void message_post(const char*, std::int32_t, std::int32_t) {}
@@ -33,14 +22,19 @@ void hud_load() {}
 void hud_free() {}
 void rwr_init() {}
 void rwr_clear() {}
-void gforce_init() {}
-void gforce_update() {}
+bool rwr_add_contact(const DrawRecord& object, std::int32_t kind) {
+  combat_record("rwr", kind, 0, object.position);
+  return true;
+}
+void message_post_string(std::int32_t string_id) { combat_record("message", string_id); }
+void context_message(std::int32_t first, std::int32_t count) {
+  combat_record("message", first + (count > 0 ? random12() % count : 0), count);
+}
 void view_load() {}
 void view_free() {}
 void view_update() {}
 void set_view_mode(std::int32_t) {}
 void sky_setup() {}
-void damage_states_compute() {}
 
 // Waits for the shadows: scenery gets none.
 void box_shadows_make(SceneryRecord&) {}
@@ -75,18 +69,14 @@ void player_shadow_place(const IntPoint3&, const IntEulerAngles&) {}
 void screen_start_cockpit() {}
 void screen_start_palette() {}
 
-// Wait for the view, the world render, the cockpit, the target display, the
+// Wait for the view, the world render, the cockpit, the
 // radar warning and the message layer: nothing is drawn.
 void view_repaint_panels(std::int16_t) {}
 void view_apply_mask() {}
 void sim_draw_3d_view(std::int16_t) {}
 void hud_draw(std::int16_t) {}
-void tad_update(std::int16_t) {}
 void rwr_draw(std::int16_t) {}
 void message_draw(std::int16_t) {}
-
-// Waits for the damage model: the controls pass unchanged.
-void damage_degrade_controls(std::int16_t&, std::int16_t&, std::int16_t&, std::int16_t&) {}
 
 // Wait for the cockpit.
 void cockpit_warning_lamp(std::int32_t) {}

@@ -14,21 +14,6 @@
 [[nodiscard]] bool scene_collision_flag();
 [[nodiscard]] std::int32_t scene_view_distance();
 
-// ---- target display and effects ----
-void tad_init();
-void pyro_update();
-void pyro_explosion(std::int32_t kind, std::uint16_t shape, const IntPoint3& position);
-
-// ---- player weapons, countermeasures and shells ----
-void gun_shells_update();
-void playerw_update();
-void decoy_update();
-void flare_release();
-void chaff_release();
-void cannon_fire();
-void cannon_cool();
-void store_release(std::int32_t slot);
-
 // ---- cockpit, messages, radar warning, view ----
 void message_init();
 void message_tick();
@@ -43,14 +28,17 @@ void hud_load();
 void hud_free();
 void rwr_init();
 void rwr_clear();
-void gforce_init();
-void gforce_update();
+// A contact of a kind for the radar-warning display (recorded in the trace).
+bool rwr_add_contact(const DrawRecord& object, std::int32_t kind);
+// Posts the string of that id, not important (recorded in the trace).
+void message_post_string(std::int32_t string_id);
+// One of count strings from first, picked with a 12-bit random value.
+void context_message(std::int32_t first, std::int32_t count);
 void view_load();
 void view_free();
 void view_update();
 void set_view_mode(std::int32_t mode);
 void sky_setup();
-void damage_states_compute();
 
 
 // ---- box shadows ----
@@ -89,11 +77,8 @@ void view_repaint_panels(std::int16_t repaint_count);
 void view_apply_mask();
 void sim_draw_3d_view(std::int16_t repaint_count);
 void hud_draw(std::int16_t repaint_count);
-void tad_update(std::int16_t repaint_count);
 void rwr_draw(std::int16_t repaint_count);
 void message_draw(std::int16_t repaint_count);
-// The damage model's degradation of the control words.
-void damage_degrade_controls(std::int16_t& pitch, std::int16_t& roll, std::int16_t& rudder, std::int16_t& throttle);
 // The cockpit's ground-warning lamp (bitmap 7 or 8 of the cockpit art at 162, 368).
 void cockpit_warning_lamp(std::int32_t bitmap);
 void cockpit_set_terrain_timer(std::int32_t value);

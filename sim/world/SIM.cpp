@@ -12,6 +12,16 @@
 #include "SCENE.h"
 #include "SCREEN.h"
 #include "SIMSTUBS.h"
+#include "DAMAGE.h"
+#include "DEGRADE.h"
+#include "FLARE.h"
+#include "GFORCE.h"
+#include "GUN.h"
+#include "LOS_TAD.h"
+#include "PLAYERW.h"
+#include "PWEAPONS.h"
+#include "PYRO.h"
+#include "TRACE.h"
 #include "SNARIO.h"
 #include "STUBS.h"
 #include "SX_NEW.h"
@@ -141,6 +151,11 @@ void change_throttle(std::int16_t delta) {
   if (delta > 0 && throttle <= 256 - kThrottleStep) throttle = static_cast<std::int16_t>(throttle + kThrottleStep);
 }
 
+void select_slot(std::int16_t slot) {
+  selected_slot = slot;
+  (void)playerw_select(slot);
+}
+
 void toggle_gear() {
   const std::uint8_t frame = gear_frame();
   if (frame == 1) {
@@ -156,7 +171,7 @@ void toggle_gear() {
 bool dispatch_key(std::uint8_t key) {
   const auto slot = std::find(std::begin(kSlotKeys), std::end(kSlotKeys), static_cast<char>(key));
   if (slot != std::end(kSlotKeys)) {
-    selected_slot = static_cast<std::int16_t>(slot - std::begin(kSlotKeys));
+    select_slot(static_cast<std::int16_t>(slot - std::begin(kSlotKeys)));
     return false;
   }
   if (key >= '1' && key <= '9') {
@@ -178,11 +193,13 @@ bool dispatch_key(std::uint8_t key) {
       return true;
     }
     case 'G': if (running()) toggle_gear(); return false;
-    case 'F': if (running()) flare_release(); return false;
-    case 'C': if (running()) chaff_release(); return false;
+    case 'F': if (running()) (void)flare_release(); return false;
+    case 'C': if (running()) (void)chaff_release(); return false;
     case KEY_BACKSPACE: if (running()) weapon_release = 1; return false;
-    case KEY_OPEN_BRACKET: if (running()) selected_slot = static_cast<std::int16_t>((selected_slot + 9) % 10); return false;
-    case KEY_CLOSE_BRACKET: if (running()) selected_slot = static_cast<std::int16_t>((selected_slot + 1) % 10); return false;
+    case KEY_TAB: tad_next_target(); return false;
+    case KEY_OPEN_BRACKET: if (running()) select_slot(static_cast<std::int16_t>((selected_slot + 9) % 10)); return false;
+    case KEY_CLOSE_BRACKET: if (running()) select_slot(static_cast<std::int16_t>((selected_slot + 1) % 10)); return false;
+    case KEY_F8: playerw_weapon_view(); return true;
     case KEY_PAD_MINUS: if (running()) change_throttle(-1); return false;
     case KEY_PAD_PLUS: if (running()) change_throttle(1); return false;
     case KEY_F11:
@@ -213,6 +230,18 @@ void report_player_step() {
               " flags=" + std::to_string(state.flags) + " down=" + std::to_string(player_down));
 }
 
+// The combat events of the step, for whole-run traces (Q17_REPORT).
+std::size_t combat_events_reported = 0;
+void report_combat_events() {
+  const std::vector<CombatEvent>& log = combat_log();
+  for (; combat_events_reported < log.size(); ++combat_events_reported) {
+    const CombatEvent& e = log[combat_events_reported];
+    report_line("COMBAT " + std::to_string(player_frame_count) + " " + e.what + " " + std::to_string(e.a) + " " +
+                std::to_string(e.b) + " x=" + std::to_string(e.at.x) + " y=" + std::to_string(e.at.y) +
+                " z=" + std::to_string(e.at.z));
+  }
+}
+
 // The shape list's words at a checked offset.
 std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
@@ -227,6 +256,8 @@ void sim_start() {
   time_init();
   time_set_base(NOMINAL_FRAME_TICKS);
   world_reset();
+  combat_log().clear();
+  combat_events_reported = 0;
   scenario_load();
   actor_init();
   message_init();
@@ -246,6 +277,14 @@ void sim_start() {
   }
   tad_init();
   gforce_init();
+  damage_reset();
+  degrade_reset();
+  pyro_init();
+  gun_init();
+  decoys_init();
+  pweapons_init();
+  playerw_init();
+  selected_slot = static_cast<std::int16_t>(playerw_selected());
   screen_start_cockpit();
   view_load();
   world_load("s", mission);
@@ -262,6 +301,8 @@ void sim_start() {
   screen_start_palette();
   set_software_cursor(true);
   input_hooks().preference_menu = [] { sim_set_mode(sim_mode_preferences, nullptr, 0); };
+  input_hooks().chaff_release = [] { (void)chaff_release(); };
+  input_hooks().flare_release = [] { (void)flare_release(); };
 }
 
 void sim_stop() {
@@ -343,7 +384,7 @@ bool sim_damage_on() { return sim_mission.Q17 != 1; }
 void sim_player_init() {
   player_object.flags |= DO_IN_USE;
   dobj_set_shape(player_object, player_shape);
-  damage_states_compute();
+  damage_visual_states();
   main_camera = Kr_CAM{};
   main_camera.eye = &player_eye;
   main_camera.setScale(9);
@@ -395,7 +436,7 @@ void sim_crash() {
     return;
   }
   if (crash_countdown != 0) return;
-  pyro_explosion(5, player_object.shape, player_object.position);
+  pyro_explosion(player_object.position, 5, player_object.shape);
   set_player_down();
   mission_result.status = MISSION_STATUS_CRASHED;
   crash_countdown = CRASH_COUNTDOWN_START;
@@ -407,7 +448,7 @@ void sim_crash_countdown() {
   player_object.flags2 = static_cast<std::uint8_t>(player_object.flags2 & ~DO2_ATTACHED);
   if (frame_countdown(crash_countdown) == 0) sim_goes_on = 0;
   if (crash_countdown < second_explosion_threshold) {
-    pyro_explosion(5, player_object.shape, player_object.position);
+    pyro_explosion(player_object.position, 5, player_object.shape);
     second_explosion_threshold = 0;
   }
 }
@@ -475,11 +516,11 @@ void sim_player_step() {
     controls.rudder = static_cast<std::int16_t>(down_hard ? 256 : rudder_input);
     controls.throttle = down_hard ? 0 : (sim_gear_position() != 0 && throttle > 43 ? throttle - 30 : throttle);
     controls.responseScale = 256;
-    damage_degrade_controls(controls.pitch, controls.roll, controls.rudder, controls.throttle);
     if (player_down == 0) {
       flight_object.position = p;
       flight_object.angles = player_object.angles;
-      fm_step(player_flight(), controls);
+      if (damage) (void)degrade_step(player_flight(), controls);
+      else fm_step(player_flight(), controls);
       p = flight_object.position;
       player_object.angles = flight_object.angles;
       const std::int32_t under = ground_height(p);
@@ -546,12 +587,16 @@ bool sim_key_command(std::uint32_t) {
     sim_input.key = KEY_F1;
   }
   if (running()) {
-    if (cannon_trigger != 0) cannon_fire();
-    else cannon_cool();
+    if (cannon_trigger != 0 && !gun_jam_check() && store_count(STORE_CANNON) > 0) {
+      (void)store_consume(STORE_CANNON);
+      gun_fire();
+    } else {
+      gun_cool();
+    }
   }
   const bool changed = dispatch_key(sim_input.key);
   if (weapon_release != 0) {
-    store_release(selected_slot);
+    (void)playerw_fire();
     weapon_release = 0;
   }
   sim_input.key = 0;
@@ -583,6 +628,7 @@ bool sim_step() {
   message_tick();
   gforce_update();
   view_update();
+  report_combat_events();
   std::int16_t points = 0;
   if (objectives_update(points) && frame_countdown_long(end_countdown)) {
     if ((sim_input.buttons & (INPUT_FIRE | INPUT_SECOND)) == 0) {
@@ -612,6 +658,19 @@ void sim_render_frame(std::int16_t repaint_count, bool present) {
 }
 
 void sim_refresh_screen() {}
+
+bool sim_view_is_cockpit() { return view_mode == 0; }
+std::int16_t sim_view_mode() { return view_mode; }
+void sim_set_view_mode(std::int16_t mode) {
+  view_mode = mode;
+  set_view_mode(mode);
+}
+
+IntPoint3 player_body_to_world(const IntPoint3& body) {
+  FixedRotation rotation;
+  rotation.setAngles(player_object.angles);
+  return fm_body_to_world(rotation, body);
+}
 
 // ---- modes ------------------------------------------------------------------------------------
 

@@ -112,7 +112,7 @@ void write_local(Writer& l) {
   // The launch block, in the order the shell writes it; the weapons give the
   // simulator's own default stores.
   const char* s = "Sim Data";
-  const int load[10] = {0, 4, 3, 1, 2, 2, 1, 3, 4, 10};
+  const int load[10] = {0, 4, 3, 1, 6, 6, 1, 3, 4, 10};  // rocket pods on the middle pylons
   const int qty[10] = {2, 1, 2, 3, 1, 1, 3, 2, 1, 1};
   l.put(s, "Play_Mode", 2);
   l.put(s, "Mission", campaign_section(first) + "\\" + std::string(first.missions[0]).substr(0, 6));

@@ -2,7 +2,7 @@
 
 #include "ACTOR.h"
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
+#include "combat_fixture.h"
 #include "DUMMY.h"
 #include "MAIN.h"
 #include "NPC_NPC.h"
@@ -36,7 +36,7 @@ class AaTest : public ::testing::Test {
     scenario = Scenario{};
     world_objects.assign(6, WorldObject{});
     shape_set.assign(256, ShapeInfo{50, {}, 0});
-    standin::combat_reset();
+    combat_reset();
   player_shape = 65;
   player_frame_count = 0;
     weapon_init();
@@ -162,15 +162,15 @@ TEST_F(AaTest, EngagementHitsCandidatesUntilKilledAndFiresAtASeenPlayer) {
   vehicle_pool[0].flags = DO_IN_USE | DO_TRACKED;
   std::int32_t damage = 0;
   for (std::int32_t step = 0; step < 50; ++step) aa_engage(site, &vehicle_pool[0]);
-  for (const standin::CombatEvent& e : standin::combat_log()) damage += e.what == "damage" && e.a == 5 ? 1 : 0;
+  for (const CombatEvent& e : combat_log()) damage += e.what == "damage" && e.a == 5 ? 1 : 0;
   EXPECT_GT(damage, 0);
   EXPECT_NE(vehicle_pool[0].angles.heading, 0);
 
   site.flags = WO_ACTIVE;
   site.state = WO_STATE_STRAIGHT;
-  standin::combat_log().clear();
+  combat_log().clear();
   aa_engage(site, &vehicle_pool[0]);
-  EXPECT_TRUE(standin::combat_log().empty());
+  EXPECT_TRUE(combat_log().empty());
 }
 
 }  // namespace

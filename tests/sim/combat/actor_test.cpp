@@ -3,7 +3,7 @@
 #include "AA.h"
 #include "AMATH.h"
 #include "ATTACK.h"
-#include "COMBATSTUBS.h"
+#include "combat_fixture.h"
 #include "DOBJ.h"
 #include "DUMMY.h"
 #include "MAIN.h"
@@ -30,7 +30,7 @@ void reset_combat_world(std::size_t objects) {
   scenario = Scenario{};
   world_objects.assign(objects, WorldObject{});
   shape_set.assign(256, ShapeInfo{40, {}, 0});
-  standin::combat_reset();
+  combat_reset();
   player_shape = 65;
   player_frame_count = 0;
   weapon_init();
@@ -48,7 +48,7 @@ void reset_combat_world(std::size_t objects) {
 
 std::int32_t count(const char* what) {
   std::int32_t n = 0;
-  for (const standin::CombatEvent& e : standin::combat_log()) n += e.what == what ? 1 : 0;
+  for (const CombatEvent& e : combat_log()) n += e.what == what ? 1 : 0;
   return n;
 }
 
@@ -250,10 +250,10 @@ std::string run_mini_mission(std::int32_t steps) {
   for (std::int32_t step = 0; step < steps; ++step) {
     place_player(step);
     platform::clock_advance_ticks(60);
-    standin::combat_world_step();
+    combat_world_step();
   }
   std::ostringstream trace;
-  for (const standin::CombatEvent& e : standin::combat_log())
+  for (const CombatEvent& e : combat_log())
     trace << e.what << ' ' << e.a << ' ' << e.b << ' ' << e.at.x << ' ' << e.at.y << ' ' << e.at.z << '\n';
   for (const WorldObject& o : world_objects)
     trace << "object " << int{o.flags} << ' ' << int{o.hits} << ' ' << o.position.x << ' ' << o.position.y << '\n';

@@ -2,7 +2,7 @@
 
 #include "ACTOR.h"
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
+#include "combat_fixture.h"
 #include "DOBJ.h"
 #include "DUMMY.h"
 #include "MAIN.h"
@@ -26,7 +26,7 @@ class AttackTest : public ::testing::Test {
     scenario = Scenario{};
     world_objects.assign(6, WorldObject{});
     shape_set.assign(256, ShapeInfo{50, {}, 0});
-    standin::combat_reset();
+    combat_reset();
   player_shape = 65;
   player_frame_count = 0;
     weapon_init();
@@ -54,7 +54,7 @@ class AttackTest : public ::testing::Test {
   }
   static std::int32_t count(const char* what) {
     std::int32_t n = 0;
-    for (const standin::CombatEvent& e : standin::combat_log()) n += e.what == what ? 1 : 0;
+    for (const CombatEvent& e : combat_log()) n += e.what == what ? 1 : 0;
     return n;
   }
 };
@@ -241,7 +241,7 @@ TEST_F(SiteTest, TheLockTakesTwoFramesOrTwentyFourWithTheEcmPod) {
   EXPECT_EQ(vehicle_->reload, attack_reload(1));
   SetUp();
   player_object.position = {0, 8000, 2000};
-  standin::set_store_count(10, 1);
+  store_counts()[STORE_ECM] = 1;
   EXPECT_EQ(frames_to_lock(), 24);
 }
 

@@ -1,7 +1,7 @@
 #include "MOVEMENT.h"
 
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
+#include "combat_fixture.h"
 #include "SIM.h"
 #include "SNARIO.h"
 #include "TIME.h"
@@ -17,7 +17,7 @@ class MovementTest : public ::testing::Test {
   void SetUp() override {
     scenario = Scenario{};
     world_objects.assign(3, WorldObject{});
-    standin::combat_reset();
+    combat_reset();
   player_shape = 65;
   player_frame_count = 0;
     random_reset();

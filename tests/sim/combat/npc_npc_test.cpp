@@ -2,7 +2,7 @@
 
 #include "ACTOR.h"
 #include "AMATH.h"
-#include "COMBATSTUBS.h"
+#include "combat_fixture.h"
 #include "DOBJ.h"
 #include "DUMMY.h"
 #include "MAIN.h"
@@ -22,7 +22,7 @@ class NpcTest : public ::testing::Test {
     scenario = Scenario{};
     world_objects.assign(12, WorldObject{});
     shape_set.assign(256, ShapeInfo{50, {}, 0});
-    standin::combat_reset();
+    combat_reset();
   player_shape = 65;
   player_frame_count = 0;
     weapon_init();
@@ -41,7 +41,7 @@ class NpcTest : public ::testing::Test {
   }
   static std::int32_t count(const char* what) {
     std::int32_t n = 0;
-    for (const standin::CombatEvent& e : standin::combat_log()) n += e.what == what ? 1 : 0;
+    for (const CombatEvent& e : combat_log()) n += e.what == what ? 1 : 0;
     return n;
   }
   static DynamicObject& attach(WorldObject& o) {
@@ -154,7 +154,7 @@ std::string missile_fate(std::int16_t threat, std::int32_t player_y) {
   EXPECT_TRUE(missile_launch(site, 1));
   for (std::int32_t step = 0; step < 400; ++step) {
     weapon_update_all();
-    for (const standin::CombatEvent& e : standin::combat_log()) {
+    for (const CombatEvent& e : combat_log()) {
       if (e.what == "missile_hit") return "hit";
       if (e.what == "missile_lost") return "lost";
     }
@@ -164,6 +164,7 @@ std::string missile_fate(std::int16_t threat, std::int32_t player_y) {
 
 TEST_F(NpcTest, AHomingMissileLosesItsLockByChanceOnlyAtThreatZero) {
   random_reset();
+  damage_apply(0, PART_FUSELAGE);  // a mission's first hit does nothing
   EXPECT_EQ(missile_fate(1, 60000), "hit");
   EXPECT_EQ(count("damage"), 1);
   std::int32_t lost = 0;
@@ -193,22 +194,23 @@ TEST_F(NpcTest, AnAntiAircraftShellFliesItsTimeAndDoesNoDamage) {
 }
 
 TEST_F(NpcTest, ADecoyCanSeduceAMissile) {
-  DynamicObject flare;
-  flare.flags = DO_IN_USE;
-  flare.position = {0, 3000, 0};
   std::int32_t fooled = 0;
   for (std::int32_t run = 0; run < 10; ++run) {
     SetUp();
     random_skip(run * 31);
-    standin::decoys_offered(false).assign(50, &flare);
+    store_counts()[STORE_FLARES] = 30;
     sim_mission.Threat = 2;
     WorldObject& site = world_objects[2];
     site.kind = 0x15;
     site.type = 35;
     site.speed = 400;
-    player_object.position = {0, 20000, 0};
+    player_object.position = {0, 20000, 6000};
     ASSERT_TRUE(missile_launch(site, 4));
-    for (std::int32_t step = 0; step < 300; ++step) weapon_update_all();
+    for (std::int32_t step = 0; step < 300; ++step) {
+      if (step % 5 == 0) (void)flare_release();
+      decoy_update();
+      weapon_update_all();
+    }
     fooled += count("missile_decoyed");
   }
   EXPECT_GT(fooled, 0);
