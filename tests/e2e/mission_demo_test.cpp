@@ -167,6 +167,14 @@ TEST(DemoMission, TheLaterMissionsCanBeWonAndLost) {
     SCOPED_TRACE("mission " + std::to_string(f.mission) + " lines " + std::to_string(f.strike_only));
     SimHarness h;
     make_demo(h);
+    // The goals, not the guns' luck: the pilots fly straight through the
+    // guns' reach, so these runs take no damage.
+    SimRequest request;
+    request.Play_Mode = 2;
+    request.Threat = 1;
+    request.Q17 = 1;
+    std::snprintf(request.Mission, sizeof request.Mission, "%s", "Campaigns\\Iron Ridge\\00BAIAACAB");
+    h.write_launch_block(request);
     std::vector<std::string> pilot = demo_pilot(h, f.mission);
     ASSERT_FALSE(pilot.empty());
     if (f.strike_only != 0) pilot.resize(f.strike_only);
