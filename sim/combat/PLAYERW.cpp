@@ -14,6 +14,7 @@
 #include "SX_NEW.h"
 #include "TIME.h"
 #include "TRACE.h"
+#include "VIEW.h"
 #include "m_wrap.h"
 
 #include <algorithm>
@@ -198,8 +199,8 @@ bool playerw_launch(std::int32_t type) {
 }
 
 void playerw_weapon_view() {
-  const WorldObject* target = tad_current_target();
-  if (target == nullptr || sim_view_mode() == 7) return;
+  WorldObject* target = tad_current_target();
+  if (target == nullptr || sim_view_mode() == VIEW_VICTIM) return;
   ActiveWeapon* marked = nullptr;
   for (ActiveWeapon& r : weapon_records()) {
     r.flags = static_cast<std::uint8_t>(r.flags & ~AW_CAMERA);
@@ -210,7 +211,8 @@ void playerw_weapon_view() {
   if (marked == nullptr) return;
   marked->flags = static_cast<std::uint8_t>(marked->flags | AW_CAMERA);
   playerw_weapon_eye_follow(*marked->object);
-  sim_set_view_mode(7);
+  if (set_view_mode(VIEW_VICTIM, main_camera, marked->object, target) == 0)
+    assertvm_fail("PLAYERW", 1448, "weapon view refused");
 }
 
 EyeRecord& playerw_weapon_eye() { return pw().eye; }

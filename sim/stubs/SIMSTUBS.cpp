@@ -30,10 +30,6 @@ void message_post_string(std::int32_t string_id) { combat_record("message", stri
 void context_message(std::int32_t first, std::int32_t count) {
   combat_record("message", first + (count > 0 ? random12() % count : 0), count);
 }
-void view_load() {}
-void view_free() {}
-void view_update() {}
-void set_view_mode(std::int32_t) {}
 void sky_setup() {}
 
 // Waits for the shadows: scenery gets none.
@@ -71,8 +67,6 @@ void screen_start_palette() {}
 
 // Wait for the view, the world render, the cockpit, the
 // radar warning and the message layer: nothing is drawn.
-void view_repaint_panels(std::int16_t) {}
-void view_apply_mask() {}
 void sim_draw_3d_view(std::int16_t) {}
 void hud_draw(std::int16_t) {}
 void rwr_draw(std::int16_t) {}

@@ -34,10 +34,6 @@ bool rwr_add_contact(const DrawRecord& object, std::int32_t kind);
 void message_post_string(std::int32_t string_id);
 // One of count strings from first, picked with a 12-bit random value.
 void context_message(std::int32_t first, std::int32_t count);
-void view_load();
-void view_free();
-void view_update();
-void set_view_mode(std::int32_t mode);
 void sky_setup();
 
 
@@ -73,8 +69,6 @@ void screen_start_cockpit();
 void screen_start_palette();
 
 // ---- frame pieces of later areas ----
-void view_repaint_panels(std::int16_t repaint_count);
-void view_apply_mask();
 void sim_draw_3d_view(std::int16_t repaint_count);
 void hud_draw(std::int16_t repaint_count);
 void rwr_draw(std::int16_t repaint_count);

@@ -22,6 +22,7 @@
 #include "PWEAPONS.h"
 #include "PYRO.h"
 #include "TRACE.h"
+#include "VIEW.h"
 #include "SNARIO.h"
 #include "STUBS.h"
 #include "SX_NEW.h"
@@ -84,7 +85,6 @@ bool crash_started = false;
 std::uint8_t touchdown_latch = 0;
 std::uint8_t previous_buttons = 0;
 std::int16_t panel_repaint = 0;
-std::int16_t view_mode = 0;
 FlightObject flight_object;
 FixedRotation player_rotation;
 
@@ -179,8 +179,7 @@ bool dispatch_key(std::uint8_t key) {
     return false;
   }
   if (key >= KEY_F1 && key <= KEY_F7) {
-    view_mode = static_cast<std::int16_t>(key - KEY_F1);
-    set_view_mode(view_mode);
+    (void)sim_set_view_mode(static_cast<std::int16_t>(key - KEY_F1));
     return true;
   }
   switch (key) {
@@ -200,6 +199,9 @@ bool dispatch_key(std::uint8_t key) {
     case KEY_OPEN_BRACKET: if (running()) select_slot(static_cast<std::int16_t>((selected_slot + 9) % 10)); return false;
     case KEY_CLOSE_BRACKET: if (running()) select_slot(static_cast<std::int16_t>((selected_slot + 1) % 10)); return false;
     case KEY_F8: playerw_weapon_view(); return true;
+    case KEY_F9:
+      if (WorldObject* target = tad_current_target()) (void)set_view_mode(VIEW_ENGAGEMENT, main_camera, &player_object, target);
+      return true;
     case KEY_PAD_MINUS: if (running()) change_throttle(-1); return false;
     case KEY_PAD_PLUS: if (running()) change_throttle(1); return false;
     case KEY_F11:
@@ -286,13 +288,15 @@ void sim_start() {
   playerw_init();
   selected_slot = static_cast<std::int16_t>(playerw_selected());
   screen_start_cockpit();
+  view_reset();
   view_load();
+  engine_set_view_query(view_is_interior);
   world_load("s", mission);
   rwr_init();
   weapon_init();
   mouse_reset();
   sim_player_init();
-  set_view_mode(0);
+  (void)sim_set_view_mode(VIEW_COCKPIT);
   view_changed = true;
   requested_callback = sim_frame;
   current_callback = nullptr;
@@ -437,6 +441,7 @@ void sim_crash() {
   }
   if (crash_countdown != 0) return;
   pyro_explosion(player_object.position, 5, player_object.shape);
+  view_crash_distance();
   set_player_down();
   mission_result.status = MISSION_STATUS_CRASHED;
   crash_countdown = CRASH_COUNTDOWN_START;
@@ -466,7 +471,7 @@ void sim_ground_warning() {
   }
   if (distance < 3500) ground_warning_counter = 3;
   else if (ground_warning_counter > 0) --ground_warning_counter;
-  const bool cockpit = view_mode == 0;
+  const bool cockpit = view_mode() == VIEW_COCKPIT;
   if (ground_warning_counter == 3) {
     warning_sound(true);
     if (cockpit) cockpit_warning_lamp((player_frame_count & 1) != 0 ? 8 : 7);
@@ -577,6 +582,7 @@ void sim_frame() {
     panel_repaint = 1;
   }
   sim_render_frame(panel_repaint, true);
+  view_ready = 1;
   (void)time_end_frame(start);
   if (panel_repaint > 0) --panel_repaint;
 }
@@ -614,10 +620,7 @@ bool sim_step() {
   playerw_update();
   update_button_latches();
   if (player_down != 0 && sim_damage_on()) {
-    if (view_mode != 6) {
-      view_mode = 6;
-      set_view_mode(6);
-    }
+    if (view_mode() != VIEW_REAR) (void)sim_set_view_mode(VIEW_REAR);
   } else {
     result = sim_key_command(0) || result;
   }
@@ -659,12 +662,9 @@ void sim_render_frame(std::int16_t repaint_count, bool present) {
 
 void sim_refresh_screen() {}
 
-bool sim_view_is_cockpit() { return view_mode == 0; }
-std::int16_t sim_view_mode() { return view_mode; }
-void sim_set_view_mode(std::int16_t mode) {
-  view_mode = mode;
-  set_view_mode(mode);
-}
+bool sim_view_is_cockpit() { return view_is_cockpit(); }
+std::int16_t sim_view_mode() { return view_mode(); }
+bool sim_set_view_mode(std::int16_t mode) { return set_view_mode(mode, main_camera, &player_object, nullptr) != 0; }
 
 IntPoint3 player_body_to_world(const IntPoint3& body) {
   FixedRotation rotation;

@@ -93,7 +93,7 @@ void sim_start_hit_shake();
 // The current view: the cockpit is mode 0; a change goes to the view module.
 [[nodiscard]] bool sim_view_is_cockpit();
 [[nodiscard]] std::int16_t sim_view_mode();
-void sim_set_view_mode(std::int16_t mode);
+bool sim_set_view_mode(std::int16_t mode);
 // A point in the player aircraft's axes (x right, y forward, z up) turned
 // into world axes by its attitude.
 [[nodiscard]] IntPoint3 player_body_to_world(const IntPoint3& body);
