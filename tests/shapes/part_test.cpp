@@ -135,3 +135,27 @@ TEST(PartBase, BoxOverlapTriesEveryEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PartBase, RenderBoundsDrawsTwelveEdgesInOrder) {
+  shapetest::Frame frame(100);
+  KrNullPart p;
+  p.fRadius = 20;
+  p.bounds = IntBox3(IntPoint3(-10, -10, -10), IntPoint3(10, 10, 10));
+  frame.place(IntPoint3(0, 1000, 0));
+  p.renderBounds(KR_CLIP_UNTESTED);
+  const auto& log = shapetest::draw_log();
+  ASSERT_EQ(log.size(), 12u);
+  // Corners: c0 min, c1 +x, c2 +y (deeper), c3 +z (higher on screen).
+  EXPECT_LT(log[0].vertices[0].x, log[0].vertices[1].x);   // (0,1)
+  EXPECT_GT(log[2].vertices[0].y, log[2].vertices[1].y);   // (0,3)
+  for (const auto& call : log) EXPECT_EQ(call.colour, 0u);
+  EXPECT_EQ(log[3].vertices[0].x, log[4].vertices[0].x);   // (4,1) and (4,2) start at c4
+  shapetest::draw_log().clear();
+  frame.place(IntPoint3(0, 110, 0));  // the sphere crosses the near distance
+  p.renderBounds(KR_CLIP_UNTESTED);
+  EXPECT_TRUE(shapetest::draw_log().empty());
+}
+
+}  // namespace

@@ -152,3 +152,72 @@ inline std::unique_ptr<ClassItem> loaded(const std::vector<std::uint8_t>& bytes)
 }
 
 }  // namespace shapetest
+
+#include "g_bitmap.h"
+#include "kr_gfx.h"
+#include "kr_light.h"
+#include "kr_mat.h"
+#include "kr_persp.h"
+#include "kr_tex.h"
+
+namespace shapetest {
+
+inline FixedTransform placed_at(const IntPoint3& at) {
+  FixedTransform t;
+  t.identity();
+  t.translation = at;
+  return t;
+}
+
+// A 640 x 480 frame drawn through the recording table: render interface,
+// a perspective camera at the origin looking along +y (near 10, focal 256)
+// and a scene lighting, locked in the library's order.
+struct Frame {
+  explicit Frame(std::int32_t nearDistance = 10)
+      : surface(GFXMemSurface::create(640, 480)),
+        ri(surface.get()),
+        camera(IntRect(0, 0, 639, 479), IntRect(-128, 127, 127, -128), nearDistance, 256.0f, false) {
+    lighting.setAmbient(4096);
+    ri.lock();
+    camera.lock();
+    lighting.lock();
+  }
+  ~Frame() {
+    lighting.unlock();
+    camera.Unlock();
+    ri.unlock();
+  }
+  // The object transform of the next draw.
+  void place(const IntPoint3& at) { camera.setObjectTransform(placed_at(at)); }
+
+  RecordingTable table;
+  std::unique_ptr<GFXMemSurface> surface;
+  KrRenderInterface ri;
+  KrPerspectiveCamera camera;
+  KrSceneLighting lighting;
+};
+
+// A prepared list of one set; each material given as {type, lighting, flags,
+// palette index}; texture materials use the 16 x 16 texture "tex".
+struct MaterialSpec {
+  std::int32_t type, lighting;
+  std::uint32_t flags;
+  std::int32_t paletteIndex;
+};
+inline std::unique_ptr<KrMaterialList> material_list(const std::vector<MaterialSpec>& specs) {
+  if (KrTextureManager::getTexture("tex", nullptr) == nullptr)
+    KrTextureManager::addTexture("tex", GFXBitmap::create(16, 16));
+  auto list = std::make_unique<KrMaterialList>(static_cast<std::int32_t>(specs.size()), 1);
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    KrMaterial* m = list->getMaterial(static_cast<std::int32_t>(i));
+    m->type = specs[i].type;
+    m->lighting = specs[i].lighting;
+    m->flags = specs[i].flags;
+    m->paletteIndex = specs[i].paletteIndex;
+    if (m->type == KrMaterial::Texture) m->setName("tex");
+  }
+  list->prepare(nullptr);
+  return list;
+}
+
+}  // namespace shapetest
