@@ -52,13 +52,7 @@ void box_shadows_make(SceneryRecord&) {}
 // Waits for the screen layer: nothing is shown.
 void loading_picture_show(const char*) {}
 
-// Waits for the shape library: every entry is a shape of radius 100 with no
-// animation sequences; no textures are loaded.
-bool shape_entry_load(const char*, ShapeInfo& info) {
-  info.radius = 100;
-  info.sequence_frames.clear();
-  return true;
-}
+// Waits for the texture lists: no textures are loaded.
 void texture_list_load(const char*) {}
 
 // Waits for the alert boxes.

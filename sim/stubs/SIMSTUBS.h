@@ -64,9 +64,6 @@ void box_shadows_make(SceneryRecord& record);
 void loading_picture_show(const char* name);
 
 // ---- shape library (waits for the shape and material loaders) ----
-// Loads one shape (its ".hk2" and ".hml" from the open shapes volume) into
-// info; false when the entry cannot be made into a shape.
-bool shape_entry_load(const char* name, ShapeInfo& info);
 // Loads the texture list "<campaign><mission>.txl" when present.
 void texture_list_load(const char* name);
 

@@ -16,6 +16,7 @@
 #include "SX_NEW.h"
 #include "TIME.h"
 #include "VOLUME.h"
+#include "kr_base.h"
 #include "m_wrap.h"
 #include "platform/files.h"
 #include "volstrm.h"
@@ -310,6 +311,8 @@ void load_shape_set(std::int32_t, const char* list_file) {
   const std::string txl = std::to_string(current_campaign()) + std::to_string(mission) + ".txl";
   if (volume.openByName(txl)) texture_list_load(txl.c_str());
   shape_set.assign(list.names.size(), ShapeInfo{});
+  kr_register_classes();  // repeating the registration is harmless
+  kr_set_resource_volume(&volume);
   for (std::size_t i = 0; i < list.names.size(); ++i) {
     const std::string entry = list.names[i] + ".hk2";
     // A corrupt or wrong-class shape is reported like a missing one.
@@ -317,6 +320,7 @@ void load_shape_set(std::int32_t, const char* list_file) {
       assertvm_fail("SIM", kLineShapeEntry, entry.c_str());
     shape_set[i].kind = list.kinds[i];
   }
+  kr_set_resource_volume(nullptr);
   player_shape = list.player;
   volume.close();
 }

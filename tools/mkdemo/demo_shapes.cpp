@@ -1,0 +1,8 @@
+// The demo's models: "shapes.vol" with every vehicle, building, weapon and
+// effect the mission shape lists name, their material lists and textures.
+
+#include "demo.h"
+
+#include "demo_models.h"
+
+DEMO_WRITER(650, "shapes") { return demomodels::write_shapes_volume(dir / "shapes.vol", why); }
