@@ -49,7 +49,10 @@ Part solid_mesh(std::int32_t id, const std::vector<IntPoint3>& corners, const st
   std::vector<Vertex> vertices;
   for (const IntPoint3& c : corners) vertices.push_back({c, unit_normal(sub(to_vec(c), middle))});
   std::vector<Face> out;
-  for (const SolidFace& f : faces) {
+  for (const SolidFace& given : faces) {
+    // The rasterizer fills faces whose corners run clockwise on the screen,
+    // so seen from outside every face runs clockwise.
+    SolidFace f = given;
     const std::size_t n = f.corners.size();
     Vec centre{0, 0, 0};
     for (const std::int32_t c : f.corners) {
@@ -58,7 +61,11 @@ Part solid_mesh(std::int32_t id, const std::vector<IntPoint3>& corners, const st
     }
     Vec normal = cross(sub(to_vec(corners[static_cast<std::size_t>(f.corners[1])]), to_vec(corners[static_cast<std::size_t>(f.corners[0])])),
                        sub(to_vec(corners[static_cast<std::size_t>(f.corners[2])]), to_vec(corners[static_cast<std::size_t>(f.corners[0])])));
-    if (dot(normal, sub(centre, middle)) < 0) normal = {-normal.x, -normal.y, -normal.z};
+    if (dot(normal, sub(centre, middle)) > 0) {
+      std::reverse(f.corners.begin(), f.corners.end());
+    } else {
+      normal = {-normal.x, -normal.y, -normal.z};
+    }
     const IntPoint3 at(static_cast<std::int32_t>(std::lround(centre.x)), static_cast<std::int32_t>(std::lround(centre.y)),
                        static_cast<std::int32_t>(std::lround(centre.z)));
     vertices.push_back({at, unit_normal(normal)});
