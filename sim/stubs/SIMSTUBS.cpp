@@ -52,8 +52,6 @@ void box_shadows_make(SceneryRecord&) {}
 // Waits for the screen layer: nothing is shown.
 void loading_picture_show(const char*) {}
 
-// Waits for the texture lists: no textures are loaded.
-void texture_list_load(const char*) {}
 
 // Waits for the alert boxes.
 void alert_open(const void*, std::int32_t) {}
@@ -65,8 +63,7 @@ bool fullscreen_mode_step(std::int32_t) { return true; }
 // Waits for the screen layer.
 void end_menu_draw(const std::string&, const std::string&) {}
 
-// Wait for the shape library, the scene's sun and the shadows.
-void shape_library_register() {}
+// Wait for the scene's sun and the shadows.
 void sun_setup() {}
 void player_shadow_create(std::int32_t) {}
 void player_shadow_place(const IntPoint3&, const IntEulerAngles&) {}

@@ -63,10 +63,6 @@ void box_shadows_make(SceneryRecord& record);
 // Shows a full-screen picture ("splash1") as the loading picture.
 void loading_picture_show(const char* name);
 
-// ---- shape library (waits for the shape and material loaders) ----
-// Loads the texture list "<campaign><mission>.txl" when present.
-void texture_list_load(const char* name);
-
 // ---- modal boxes ----
 void alert_open(const void* items, std::int32_t count);
 void alert_close();
@@ -76,7 +72,6 @@ bool fullscreen_mode_step(std::int32_t mode);
 void end_menu_draw(const std::string& first, const std::string& second);
 
 // ---- mission start pieces of later areas ----
-void shape_library_register();   // the shape library's classes
 void sun_setup();                // the scene's sun
 // The player's shadow on the aircraft's radius ("q17shb.bmp", base level 2,
 // fade 4 / 5000, near 8000, height 50000).

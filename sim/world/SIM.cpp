@@ -17,6 +17,7 @@
 #include "TIME.h"
 #include "VOLUME.h"
 #include "kr_base.h"
+#include "kr_tex.h"
 #include "m_wrap.h"
 #include "platform/files.h"
 #include "volstrm.h"
@@ -229,10 +230,12 @@ void sim_start() {
   actor_init();
   message_init();
   hud_load();
-  shape_library_register();
+  kr_register_classes();
   sun_setup();
   scene_setup();
   load_shape_set(0, numbered_file_name("shape", mission, "dat"));
+  kr_set_search_path(".");
+  kr_set_resource_volume(nullptr);
   player_shadow_create(shape_radius(player_shape));
   sky_setup();
   for (std::size_t i = 0; i < world_objects.size(); ++i) {
@@ -308,11 +311,14 @@ void load_shape_set(std::int32_t, const char* list_file) {
     if (drive == nullptr || !volume.openVolume(std::string(drive) + "\\Q17_II\\shapes.vol"))
       assertvm_fail("SIM", kLineShapeEntry, "shapes.vol");
   }
+  // The shape library reads its files from the volume while the set loads.
+  struct ResourceScope {
+    explicit ResourceScope(VolumeRStream& v) { kr_set_resource_volume(&v); }
+    ~ResourceScope() { kr_set_resource_volume(nullptr); }
+  } const resources(volume);
   const std::string txl = std::to_string(current_campaign()) + std::to_string(mission) + ".txl";
-  if (volume.openByName(txl)) texture_list_load(txl.c_str());
+  (void)KrTextureManager::loadList(txl);  // a mission without its own list has none
   shape_set.assign(list.names.size(), ShapeInfo{});
-  kr_register_classes();  // repeating the registration is harmless
-  kr_set_resource_volume(&volume);
   for (std::size_t i = 0; i < list.names.size(); ++i) {
     const std::string entry = list.names[i] + ".hk2";
     // A corrupt or wrong-class shape is reported like a missing one.
@@ -320,7 +326,6 @@ void load_shape_set(std::int32_t, const char* list_file) {
       assertvm_fail("SIM", kLineShapeEntry, entry.c_str());
     shape_set[i].kind = list.kinds[i];
   }
-  kr_set_resource_volume(nullptr);
   player_shape = list.player;
   volume.close();
 }

@@ -4,7 +4,7 @@
 
 #include "g_bitmap.h"
 #include "kr_mat.h"
-#include "memstrm.h"
+#include "shape_data_writer.h"
 #include "shape_models.h"
 #include "volstrm.h"
 
@@ -204,30 +204,18 @@ std::string model_for_index(std::int32_t index, std::int32_t player) {
 std::vector<std::uint8_t> encode_materials(const std::vector<Material>& materials) {
   KrMaterialList list(static_cast<std::int32_t>(materials.size()), 1);
   for (std::size_t i = 0; i < materials.size(); ++i) {
-    KrMaterial* m = list.getMaterial(static_cast<std::int32_t>(i));
-    m->type = materials[i].type;
-    m->lighting = materials[i].lighting;
-    m->flags = materials[i].flags;
-    m->paletteIndex = materials[i].paletteIndex;
-    m->setName(materials[i].texture);
+    const Material& m = materials[i];
+    *list.getMaterialAt(static_cast<std::int32_t>(i)) =
+        make_material(m.type, m.lighting, m.flags, m.paletteIndex, m.texture.c_str());
   }
-  std::vector<std::uint8_t> block(1 << 16);
-  MemRWStream stream(static_cast<std::uint32_t>(block.size()), block.data());
-  if (!class_store(list, stream, nullptr)) return {};
-  block.resize(stream.getPosition());
-  return block;
+  return material_list_bytes(list);
 }
 
 std::vector<std::string> texture_names() { return {"camo", "brick", "metal", "roof", "skin", "smoke", "fire"}; }
 
 std::vector<std::uint8_t> texture_bmp(const std::string& name) {
   const std::unique_ptr<GFXBitmap> b = make_texture(name);
-  if (b == nullptr) return {};
-  std::vector<std::uint8_t> block(1 << 16);
-  MemRWStream stream(static_cast<std::uint32_t>(block.size()), block.data());
-  if (!b->writeBMP(stream)) return {};
-  block.resize(stream.getPosition());
-  return block;
+  return b != nullptr ? bitmap_bmp_bytes(*b) : std::vector<std::uint8_t>{};
 }
 
 bool write_shapes_volume(const std::filesystem::path& path, std::string& why) {
