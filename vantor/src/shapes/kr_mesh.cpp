@@ -324,10 +324,8 @@ void KrMesh::render(std::int32_t flags) {
     if (flags == KR_CLIP_CULL) return;
   }
   // Without a current material list nothing can be drawn.
-  if (kr_face_material(0) == nullptr && !faces.empty()) {
-    KrRenderInterface* ri = kr_current_render_interface();
-    if (ri == nullptr || ri->getMaterialList() == nullptr) return;
-  }
+  const KrRenderInterface* ri = kr_current_render_interface();
+  if (ri == nullptr || ri->getMaterialList() == nullptr) return;
   MeshDrawer drawer(*this, *camera, lighting);
   drawer.collectFaces();
   if ((flags & KR_CLIP_NEAR) == 0) drawer.drawFar(flags);
