@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool volumeOk = fuzz::read_entry(placed, [&](StreamIO& s) { return fromVolume.read(s, kReadPalette); });
   FUZZ_CHECK(fileOk == volumeOk);
   if (!fileOk) return 0;
+  // The pixel block covers the picture it was read for.
+  FUZZ_CHECK(fromFile.dataSize >= fromFile.height * fromFile.stride * (fromFile.depth / 8));
   FUZZ_CHECK(same_picture(fromFile, fromVolume));
   draw(fromFile);
   round_trip(fromFile, 0);

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemRWStream memory(static_cast<std::uint32_t>(coded.size()), static_cast<const void*>(coded.data()));
   LZHRStream fromMemory(memory);
   const Decoded first = decode(fromMemory, decodedSize);
-  if (first.ok) {
+  // The decoder reads zeros past the end of its source only within one read.
+  if (first.ok && memory.getStatus() == StreamIO::Ok) {
     // Skipping back and forth decodes the same bytes again.
     FUZZ_CHECK(fromMemory.setPosition(decodedSize / 2));
     FUZZ_CHECK(fromMemory.setPosition(0));
