@@ -99,7 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::int32_t i = 0; i < texture->dataSize; ++i) texture->pixels[i] = static_cast<std::uint8_t>(i);
   KrTextureManager::MapDef* const held = KrTextureManager::getTexture("t0", texture);
 
-  const fuzz::Placed placed = fuzz::place("input.hk2", {data, size});
+  // A volume keeps a stored entry in a block padded to 4 bytes, and a read
+  // past the entry's end may take that pad; the file gets the same pad so
+  // both loads see the same bytes.
+  fuzz::Bytes input(data, data + size);
+  input.resize((size + 3) & ~std::size_t{3}, 0);
+  const fuzz::Placed placed = fuzz::place("input.hk2", input);
   const std::unique_ptr<KrShape> fromFile(kr_load_shape(placed.file.c_str(), nullptr));
   VolumeRStream volume;
   FUZZ_CHECK(volume.openVolume(placed.volume));
