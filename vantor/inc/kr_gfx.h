@@ -23,6 +23,10 @@ class KrRenderInterface {
  public:
   // A target on surface (not owned), no material list yet.
   explicit KrRenderInterface(GFXSurface* surface);
+  // A current interface that goes away leaves none current.
+  ~KrRenderInterface();
+  KrRenderInterface(const KrRenderInterface&) = delete;
+  KrRenderInterface& operator=(const KrRenderInterface&) = delete;
 
   // Locks the surface (counted) and makes this the current interface.
   void lock();
