@@ -232,13 +232,17 @@ bool VolumeStream::loadIndex(StreamIO& container, std::uint32_t containerSize) {
   return true;
 }
 
-// Each named entry owns its string: two records naming the same or
-// overlapping bytes would not fit the area once the names are packed again.
+// Each named entry owns a name of its own inside the used part of the area:
+// two records naming the same or overlapping bytes would not fit the area
+// once the names are packed again, and a name past the used part would be
+// written over by the next name added.
 bool VolumeStream::namesApart() const {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;  // start, end past the NUL
   for (const VolumeEntry& entry : index) {
     if (entry.isFree() || entry.named == 0) continue;
-    spans.emplace_back(entry.id, entry.id + static_cast<std::uint32_t>(entryName(entry).size()) + 1);
+    const std::size_t length = entryName(entry).size();
+    if (length == 0 || std::uint64_t{entry.id} + length + 1 > stringsUsed) return false;
+    spans.emplace_back(entry.id, entry.id + static_cast<std::uint32_t>(length) + 1);
   }
   std::sort(spans.begin(), spans.end());
   for (std::size_t i = 1; i < spans.size(); ++i)
