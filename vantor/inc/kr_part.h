@@ -133,8 +133,10 @@ class KrPartList : public KrPartBase {
   std::vector<KrPartBase*> children_;
 };
 
-// True when the stream has not read past the end of the chunk being loaded:
-// a part whose data run over its chunk's stated size is corrupt.
+// True when the stream is sound and has not read past the end of the chunk
+// being loaded: a part whose data run over its chunk's stated size, or were
+// cut short (a volume entry's stream reports that only in its status), is
+// corrupt.
 [[nodiscard]] bool kr_read_within_chunk(const StreamIO& stream);
 
 // The factories of the part classes: a new part read from the stream, or

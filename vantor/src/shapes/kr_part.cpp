@@ -83,6 +83,7 @@ bool segment_meets_box(const IntPoint3& a, const IntPoint3& b, const IntBox3& bo
 }  // namespace
 
 bool kr_read_within_chunk(const StreamIO& stream) {
+  if (stream.getStatus() != StreamIO::Ok) return false;
   const ClassFrame* frame = class_current_frame();
   return frame == nullptr || stream.getPosition() <= frame->end;
 }
