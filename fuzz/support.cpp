@@ -16,9 +16,11 @@ namespace {
 
 struct Scratch {
   Scratch() {
+    // Never the working directory: the mission targets move into their folder.
     std::error_code ec;
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = ".";
+    if (ec || !std::filesystem::is_directory(base, ec)) base = "/tmp";
+    base = std::filesystem::absolute(base, ec);
     for (std::uint32_t n = 0;; ++n) {
       std::filesystem::path candidate = base / ("ironvale-fuzz-" + std::to_string(std::random_device{}()) + "-" +
                                                 std::to_string(n));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# fuzz.sh [TARGET|all] [SECONDS]: builds the libFuzzer targets (clang, ASan
-# and UBSan) in build-fuzz and runs one target, or all of them side by side,
+# fuzz.sh [TARGET[,TARGET...]|all] [SECONDS]: builds the libFuzzer targets
+# (clang, ASan and UBSan) in build-fuzz and runs the targets named, or all of
+# them, side by side,
 # for SECONDS each (default 60). Corpora grow in build-fuzz/corpus/<target>,
 # starting from the seeds each target writes; inputs that fault land in
 # build-fuzz/artifacts/<target>. IRONVALE_FUZZ_JOBS caps the targets running
@@ -25,7 +26,8 @@ if [ "$target" = all ]; then
     readers+=("${name%_fuzz}")
   done
 else
-  readers=("${target%_fuzz}")
+  IFS=, read -r -a readers <<<"$target"
+  readers=("${readers[@]%_fuzz}")
 fi
 
 # The targets write their inputs to files: keep those in memory when we can.

@@ -218,9 +218,11 @@ bool VolumeStream::loadIndex(StreamIO& container, std::uint32_t containerSize) {
                                                               kVolumeIndexRecordSize)));
   }
   part.close();
+  // Entries start past the header: rewriting the header must not touch them.
+  const std::uint64_t headerEnd = std::uint64_t{BlockStream::kHeaderSize} + volume.getPosition();
   volume.close();
   for (const VolumeEntry& entry : index) {
-    if (!entry.isFree() && !entryFits(entry, container, containerSize)) {
+    if (!entry.isFree() && (entry.offset < headerEnd || !entryFits(entry, container, containerSize))) {
       clearIndex();
       return false;
     }
@@ -232,13 +234,17 @@ bool VolumeStream::loadIndex(StreamIO& container, std::uint32_t containerSize) {
   return true;
 }
 
-// Each named entry owns its string: two records naming the same or
-// overlapping bytes would not fit the area once the names are packed again.
+// Each named entry owns a name of its own inside the used part of the area:
+// two records naming the same or overlapping bytes would not fit the area
+// once the names are packed again, and a name past the used part would be
+// written over by the next name added.
 bool VolumeStream::namesApart() const {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;  // start, end past the NUL
   for (const VolumeEntry& entry : index) {
     if (entry.isFree() || entry.named == 0) continue;
-    spans.emplace_back(entry.id, entry.id + static_cast<std::uint32_t>(entryName(entry).size()) + 1);
+    const std::size_t length = entryName(entry).size();
+    if (length == 0 || std::uint64_t{entry.id} + length + 1 > stringsUsed) return false;
+    spans.emplace_back(entry.id, entry.id + static_cast<std::uint32_t>(length) + 1);
   }
   std::sort(spans.begin(), spans.end());
   for (std::size_t i = 1; i < spans.size(); ++i)
@@ -247,13 +253,14 @@ bool VolumeStream::namesApart() const {
 }
 
 // A used entry must name an existing string and lie inside the file: its
-// chunk header, the chunk's declared data and, for a stored entry, its size.
+// "VBLK" chunk header, the chunk's declared data and, for a stored entry, its size.
 bool VolumeStream::entryFits(const VolumeEntry& entry, StreamIO& container, std::uint32_t containerSize) {
   if (entry.named != 0 && (strings.empty() || entry.id >= strings.size() - 1)) return false;
   const std::uint64_t dataStart = std::uint64_t{entry.offset} + BlockStream::kHeaderSize;
   if (dataStart > containerSize) return false;
   std::uint8_t header[BlockStream::kHeaderSize] = {};
   if (!container.setPosition(entry.offset) || !read_all(container, sizeof header, header)) return false;
+  if (get_u32(&header[0]) != kTagBlock) return false;
   const std::uint64_t available = containerSize - dataStart;
   const std::uint64_t length = get_u32(&header[4]) & ~BlockStream::kAlign4;
   if (length > available) return false;
