@@ -4,6 +4,7 @@
 #include "ATTACK.h"
 #include "ENHANCE.h"
 #include "INPUT.h"
+#include "KRNEW.h"
 #include "LANG.h"
 #include "SIM.h"
 #include "STRINGS.h"
@@ -339,6 +340,7 @@ bool offer_message_to_sound(platform::HWND window, std::uint32_t message, platfo
 
 bool register_window_class(std::int32_t) {
   window_proc_hooks().sound_message = &offer_message_to_sound;
+  window_proc_hooks().rebind_render_interface = &krnew_rebind_render_interface;
   return platform::register_window_class(
       kClassName, &MainWndProc, platform::CS_DBLCLKS | platform::CS_OWNDC | platform::CS_BYTEALIGNWINDOW);
 }

@@ -11,6 +11,7 @@
 #include "MAIN.h"
 #include "MOVEMENT.h"
 #include "NPC_NPC.h"
+#include "SCENE.h"
 #include "SEEK.h"
 #include "SIM.h"
 #include "SNARIO.h"
@@ -118,9 +119,9 @@ void ground_motion(WorldObject& object, DynamicObject& vehicle, bool slope) {
     vehicle.angles.roll = vehicle.state.vehicle.roll_offset;
     return;
   }
-  vehicle.position.z = standin::ground_height(vehicle.position);
+  vehicle.position.z = ground_height(vehicle.position);
   if (!slope) return;
-  standin::ground_slope(vehicle.angles, vehicle.position);
+  ground_slope(vehicle.angles, vehicle.position);
   vehicle.angles.pitch = wrap::add(vehicle.angles.pitch, vehicle.state.vehicle.pitch_offset) & 0xFFFF;
   vehicle.angles.roll = wrap::add(vehicle.angles.roll, vehicle.state.vehicle.roll_offset) & 0xFFFF;
 }
@@ -157,7 +158,7 @@ void air_motion(WorldObject& object, DynamicObject& vehicle, const AirMotion& m)
   const std::int32_t roll = turn > m.threshold ? -m.bank : (turn < -m.threshold ? m.bank : 0);
   seek_angle16(vehicle.angles.roll, roll, m.roll_rate);
   vehicle.position = object.position;
-  const std::int32_t floor = wrap::add(standin::ground_height(object.position), moving ? 810 : SURFACE_LIFT);
+  const std::int32_t floor = wrap::add(ground_height(object.position), moving ? 810 : SURFACE_LIFT);
   if (vehicle.position.z < floor) vehicle.position.z = floor;
   if (standin::sfx_is_done(vehicle.sound)) vehicle.sound = standin::sfx_play(m.effect);
   standin::sfx_set_position(vehicle.sound, vehicle.position);
@@ -345,7 +346,7 @@ std::int32_t surface_height(const IntPoint3& point, bool& on_object) {
     }
   }
   on_object = false;
-  return standin::ground_height(point);
+  return ground_height(point);
 }
 
 std::int32_t actor_find_static_target(std::uint16_t shape, const IntPoint3& position) {

@@ -9,6 +9,7 @@
 #include "MOVEMENT.h"
 #include "NPC_NPC.h"
 #include "NPC_PLYR.h"
+#include "SCENE.h"
 #include "SEEK.h"
 #include "SIM.h"
 #include "SNARIO.h"
@@ -60,7 +61,7 @@ WorldObject* target_of(const WorldObject& object) {
 }
 
 [[nodiscard]] std::int32_t height_above_ground(const WorldObject& object) {
-  return wrap::sub(object.position.z, standin::ground_height(object.position));
+  return wrap::sub(object.position.z, ground_height(object.position));
 }
 
 void turn_away_and_steer(WorldObject& object) {
@@ -377,7 +378,7 @@ void attack_air(WorldObject& object, DynamicObject* vehicle) {
   if (object.attack_mode == 0) object.attack_mode = d > near ? 8 : 9;
   if (object.attack_mode == 8) {
     if (route_steer(object, object.cruise_speed) && reloaded(object) &&
-        standin::terrain_line_clear(player_position(), object.position)) {
+        terrain_line_clear(player_position(), object.position)) {
       (void)missile_launch(object, 5);
       object.reload = static_cast<std::int16_t>(attack_reload(ATTACK_RELOAD_AFTER_PASS));
     }

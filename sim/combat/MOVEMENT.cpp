@@ -5,6 +5,7 @@
 #include "AMATH.h"
 #include "COMBATSTUBS.h"
 #include "DOBJ.h"
+#include "SCENE.h"
 #include "SNARIO.h"
 #include "TIME.h"
 #include "m_wrap.h"
@@ -207,7 +208,7 @@ void route_step(WorldObject& object) {
       else if (pitch > 4096)
         v /= 2;
     } else if (object.kindClass() == 4) {
-      if (object.position.z > standin::ground_height(object.position)) {
+      if (object.position.z > ground_height(object.position)) {
         if (pitch > 6144) v -= v / 8;
       } else if (object.side1()) {
         v /= 4;

@@ -6,6 +6,7 @@
 #include "AMATH.h"
 #include "COMBATSTUBS.h"
 #include "DOBJ.h"
+#include "SCENE.h"
 #include "SEEK.h"
 #include "SIM.h"
 #include "TIME.h"
@@ -133,7 +134,7 @@ void step_lost(ActiveWeapon& record) {
   DynamicObject& o = *record.object;
   (void)seek_angle(o.angles.pitch, 0xC000, 0x300);
   move(record);
-  if (o.position.z <= standin::ground_height(o.position)) end_flight(record);
+  if (o.position.z <= ground_height(o.position)) end_flight(record);
 }
 
 void step_shell(ActiveWeapon& record) {

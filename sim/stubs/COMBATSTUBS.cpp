@@ -7,6 +7,7 @@
 #include "AMATH.h"
 #include "ATTACK.h"
 #include "NPC_NPC.h"
+#include "SCENE.h"
 #include "SIM.h"
 
 #include <array>
@@ -16,7 +17,6 @@ namespace standin {
 namespace {
 
 struct Inputs {
-  std::function<std::int32_t(const IntPoint3&)> ground;
   bool blast_active = false;
   bool blast_hits = false;
   std::int32_t blast_class = 0;
@@ -55,18 +55,6 @@ void combat_record(const char* what, std::int32_t a, std::int32_t b, const IntPo
 void combat_reset() {
   combat_log().clear();
   inputs() = Inputs{};
-}
-
-// Waits for the scene renderer's ground queries.
-std::int32_t ground_height(const IntPoint3& point) { return inputs().ground ? inputs().ground(point) : 0; }
-void set_ground(std::function<std::int32_t(const IntPoint3&)> height) { inputs().ground = std::move(height); }
-void ground_slope(IntEulerAngles& angles, const IntPoint3&) {
-  angles.pitch = 0;
-  angles.roll = 0;
-}
-bool terrain_line_clear(const IntPoint3& from, const IntPoint3& to) {
-  const IntPoint3 middle{(from.x / 2) + (to.x / 2), (from.y / 2) + (to.y / 2), (from.z / 2) + (to.z / 2)};
-  return ground_height(middle) < middle.z;
 }
 
 // Waits for the effects module.

@@ -31,15 +31,6 @@ void combat_record(const char* what, std::int32_t a = 0, std::int32_t b = 0, con
 // Clears the log and puts every input below back to its start value.
 void combat_reset();
 
-// ---- terrain queries (wait for the scene renderer) ----
-// Height of the ground under a point; flat 0 unless a test installs a shape.
-[[nodiscard]] std::int32_t ground_height(const IntPoint3& point);
-void set_ground(std::function<std::int32_t(const IntPoint3&)> height);
-// Pitch and roll of the slope under point for the heading of angles.
-void ground_slope(IntEulerAngles& angles, const IntPoint3& point);
-// True when the terrain leaves the straight line between the points free.
-[[nodiscard]] bool terrain_line_clear(const IntPoint3& from, const IntPoint3& to);
-
 // ---- explosions (wait for the effects module) ----
 void pyro_explosion(const IntPoint3& position, std::int32_t kind, std::uint16_t shape);
 void pyro_small(const IntPoint3& position, std::int32_t kind);

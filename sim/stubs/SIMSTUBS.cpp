@@ -3,13 +3,9 @@
 
 #include "SIMSTUBS.h"
 
-// Waits for the terrain scene: flat, level ground at height 0, no
-// collisions, the scene's full view distance.
-std::int32_t scene_terrain_height(std::int32_t, std::int32_t) { return 0; }
-bool scene_ground_level(std::int32_t, std::int32_t) { return true; }
+// Waits for the scene renderer: no collisions, the scene's full view distance.
 bool scene_collision_flag() { return false; }
 std::int32_t scene_view_distance() { return 64000; }
-void scene_setup() {}
 
 // Waits for the target display and the effects.
 void tad_init() {}
@@ -52,14 +48,6 @@ void box_shadows_make(SceneryRecord&) {}
 // Waits for the screen layer: nothing is shown.
 void loading_picture_show(const char*) {}
 
-// Waits for the shape library: every entry is a shape of radius 100 with no
-// animation sequences; no textures are loaded.
-bool shape_entry_load(const char*, ShapeInfo& info) {
-  info.radius = 100;
-  info.sequence_frames.clear();
-  return true;
-}
-void texture_list_load(const char*) {}
 
 // Waits for the alert boxes.
 void alert_open(const void*, std::int32_t) {}
@@ -71,8 +59,7 @@ bool fullscreen_mode_step(std::int32_t) { return true; }
 // Waits for the screen layer.
 void end_menu_draw(const std::string&, const std::string&) {}
 
-// Wait for the shape library, the scene's sun and the shadows.
-void shape_library_register() {}
+// Wait for the scene's sun and the shadows.
 void sun_setup() {}
 void player_shadow_create(std::int32_t) {}
 void player_shadow_place(const IntPoint3&, const IntEulerAngles&) {}
@@ -93,9 +80,6 @@ void message_draw(std::int16_t) {}
 
 // Waits for the damage model: the controls pass unchanged.
 void damage_degrade_controls(std::int16_t&, std::int16_t&, std::int16_t&, std::int16_t&) {}
-
-// Waits for the terrain scene's line test: nothing blocks.
-bool scene_line_blocked(const IntPoint3&, const IntPoint3&, IntPoint3&) { return false; }
 
 // Wait for the cockpit.
 void cockpit_warning_lamp(std::int32_t) {}

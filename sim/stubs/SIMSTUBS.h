@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-// ---- terrain scene (waits for the scene renderer) ----
-[[nodiscard]] std::int32_t scene_terrain_height(std::int32_t x, std::int32_t y);
-[[nodiscard]] bool scene_ground_level(std::int32_t x, std::int32_t y);
+// ---- scene rendering (waits for the scene renderer) ----
 [[nodiscard]] bool scene_collision_flag();
 [[nodiscard]] std::int32_t scene_view_distance();
-void scene_setup();
 
 // ---- target display and effects ----
 void tad_init();
@@ -63,13 +60,6 @@ void box_shadows_make(SceneryRecord& record);
 // Shows a full-screen picture ("splash1") as the loading picture.
 void loading_picture_show(const char* name);
 
-// ---- shape library (waits for the shape and material loaders) ----
-// Loads one shape (its ".hk2" and ".hml" from the open shapes volume) into
-// info; false when the entry cannot be made into a shape.
-bool shape_entry_load(const char* name, ShapeInfo& info);
-// Loads the texture list "<campaign><mission>.txl" when present.
-void texture_list_load(const char* name);
-
 // ---- modal boxes ----
 void alert_open(const void* items, std::int32_t count);
 void alert_close();
@@ -79,7 +69,6 @@ bool fullscreen_mode_step(std::int32_t mode);
 void end_menu_draw(const std::string& first, const std::string& second);
 
 // ---- mission start pieces of later areas ----
-void shape_library_register();   // the shape library's classes
 void sun_setup();                // the scene's sun
 // The player's shadow on the aircraft's radius ("q17shb.bmp", base level 2,
 // fade 4 / 5000, near 8000, height 50000).
@@ -100,8 +89,6 @@ void rwr_draw(std::int16_t repaint_count);
 void message_draw(std::int16_t repaint_count);
 // The damage model's degradation of the control words.
 void damage_degrade_controls(std::int16_t& pitch, std::int16_t& roll, std::int16_t& rudder, std::int16_t& throttle);
-// True when the terrain blocks the line; hit := the blocking point.
-[[nodiscard]] bool scene_line_blocked(const IntPoint3& from, const IntPoint3& to, IntPoint3& hit);
 // The cockpit's ground-warning lamp (bitmap 7 or 8 of the cockpit art at 162, 368).
 void cockpit_warning_lamp(std::int32_t bitmap);
 void cockpit_set_terrain_timer(std::int32_t value);

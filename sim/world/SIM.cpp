@@ -9,6 +9,7 @@
 #include "ACTOR.h"
 #include "ATTACK.h"
 #include "NPC_NPC.h"
+#include "SCENE.h"
 #include "SCREEN.h"
 #include "SIMSTUBS.h"
 #include "SNARIO.h"
@@ -16,6 +17,8 @@
 #include "SX_NEW.h"
 #include "TIME.h"
 #include "VOLUME.h"
+#include "kr_base.h"
+#include "kr_tex.h"
 #include "m_wrap.h"
 #include "platform/files.h"
 #include "volstrm.h"
@@ -99,7 +102,7 @@ void warning_sound(bool on) {
 
 std::int32_t surface_under(const IntPoint3& point, bool& on_object) {
   on_object = false;
-  return scene_terrain_height(point.x, point.y);
+  return ground_height(point);
 }
 
 void set_player_down() { player_down = 1; }
@@ -228,15 +231,17 @@ void sim_start() {
   actor_init();
   message_init();
   hud_load();
-  shape_library_register();
+  kr_register_classes();
   sun_setup();
-  scene_setup();
+  scene_setup(mission);
   load_shape_set(0, numbered_file_name("shape", mission, "dat"));
+  kr_set_search_path(".");
+  kr_set_resource_volume(nullptr);
   player_shadow_create(shape_radius(player_shape));
   sky_setup();
   for (std::size_t i = 0; i < world_objects.size(); ++i) {
     WorldObject& o = world_objects[i];
-    o.position.z = scene_terrain_height(o.position.x, o.position.y);
+    o.position.z = ground_height(o.position);
     o.cruise_speed = static_cast<std::int16_t>(object_type(o.type).cruise_speed);
   }
   tad_init();
@@ -307,8 +312,13 @@ void load_shape_set(std::int32_t, const char* list_file) {
     if (drive == nullptr || !volume.openVolume(std::string(drive) + "\\Q17_II\\shapes.vol"))
       assertvm_fail("SIM", kLineShapeEntry, "shapes.vol");
   }
+  // The shape library reads its files from the volume while the set loads.
+  struct ResourceScope {
+    explicit ResourceScope(VolumeRStream& v) { kr_set_resource_volume(&v); }
+    ~ResourceScope() { kr_set_resource_volume(nullptr); }
+  } const resources(volume);
   const std::string txl = std::to_string(current_campaign()) + std::to_string(mission) + ".txl";
-  if (volume.openByName(txl)) texture_list_load(txl.c_str());
+  (void)KrTextureManager::loadList(txl);  // a mission without its own list has none
   shape_set.assign(list.names.size(), ShapeInfo{});
   for (std::size_t i = 0; i < list.names.size(); ++i) {
     const std::string entry = list.names[i] + ".hk2";
@@ -339,7 +349,7 @@ void sim_player_init() {
   main_camera.setScale(9);
   // The start height is the z of the start route point.
   const std::int32_t start_height = player_object.position.z;
-  const std::int32_t ground = scene_terrain_height(player_object.position.x, player_object.position.y);
+  const std::int32_t ground = ground_height(player_object.position);
   std::int16_t speed = 0;
   if (start_height != 0) {
     player_object.position.z = wrap::add(ground, start_height);
@@ -378,7 +388,7 @@ std::int16_t sim_gear_position() {
 void sim_set_gear_motion(std::int16_t w) { gear_motion = w; }
 
 void sim_crash() {
-  const std::int32_t surface = scene_terrain_height(player_object.position.x, player_object.position.y);
+  const std::int32_t surface = ground_height(player_object.position);
   if (!sim_damage_on()) {
     player_object.position.z = surface + CRASH_HEIGHT;
     player_down = 0;
@@ -408,7 +418,7 @@ void sim_ground_warning() {
   move_along_angles(probe, player_object.angles, 32000);
   IntPoint3 hit{0, 0, 0};
   std::int64_t distance = 100000;
-  if (scene_line_blocked(at, probe, hit)) {
+  if (terrain_line_blocked(at, probe, hit)) {
     const std::int64_t dx = std::int64_t{hit.x} - at.x, dy = std::int64_t{hit.y} - at.y, dz = std::int64_t{hit.z} - at.z;
     distance = static_cast<std::int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy + dz * dz)));
     cockpit_set_terrain_timer(16000);
@@ -438,14 +448,14 @@ void sim_player_step() {
   ++player_frame_count;
   const std::uint8_t b = sim_input.buttons;
   rudder_input = static_cast<std::int16_t>(((b & INPUT_RUDDER_RIGHT) != 0 ? 1 : 0) - ((b & INPUT_RUDDER_LEFT) != 0 ? 1 : 0));
-  const std::int32_t surface = scene_terrain_height(p.x, p.y);
+  const std::int32_t surface = ground_height(p);
   const bool damage = sim_damage_on();
   if (player_down != 0 && damage) {
     if (surface + CRASH_HEIGHT >= p.z || scene_collision_flag()) sim_crash();
     if (crash_started) sim_crash_countdown();
   } else {
     if (surface + WHEEL_HEIGHT >= p.z) {
-      if (sim_gear_position() != 0 && scene_ground_level(p.x, p.y)) {
+      if (sim_gear_position() != 0 && ground_is_level(p)) {
         if (touchdown_latch == 0) sound_effect_play(5);
         touchdown_latch = 1;
         p.z = surface + WHEEL_HEIGHT;
@@ -472,7 +482,7 @@ void sim_player_step() {
       fm_step(player_flight(), controls);
       p = flight_object.position;
       player_object.angles = flight_object.angles;
-      const std::int32_t under = scene_terrain_height(p.x, p.y);
+      const std::int32_t under = ground_height(p);
       if (under + WHEEL_HEIGHT >= p.z) p.z = under + WHEEL_HEIGHT;
       stall_flag = (player_flight().flags & FM_STALL_WARNING) != 0 ? 1 : 0;
       if (player_flight().landingSeverity >= 3 && damage) {

@@ -4,6 +4,7 @@
 #include "DUMMY.h"
 #include "MAIN.h"
 #include "ACTOR.h"
+#include "SCENE.h"
 #include "SIMSTUBS.h"
 #include "VOLUME.h"
 #include "COLOR.h"
@@ -318,7 +319,7 @@ void world_load(const char* prefix, std::int32_t mission) {
   for (SceneryFileRecord& r : records) {
     if (r.shape >= shape_set.size()) continue;  // a shape the set does not hold is never drawn
     if (r.shape != 0 && r.shape != 1 && r.shape != 8 && r.shape != 9)
-      r.position.z = scene_terrain_height(r.position.x, r.position.y);
+      r.position.z = ground_height(r.position);
     world_static_object_create(r);
   }
 }

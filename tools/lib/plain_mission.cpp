@@ -1,5 +1,7 @@
 #include "plain_mission.h"
 
+#include "demo_models.h"
+
 #include "scenario_writer.h"
 #include "scene_writer.h"
 #include "shapelist_writer.h"
@@ -47,11 +49,14 @@ ShapeList plain_shape_list() {
 
 bool write_shapes_volume(const fs::path& path, std::string& why) {
   if (fs::exists(path)) return true;
+  return demomodels::write_shapes_volume(path, why);
+}
+
+// A terrain volume without a database: the ground is flat at height 0.
+bool write_flat_terrain(const fs::path& path, std::string& why) {
+  if (fs::exists(path)) return true;
   VolumeRWStream volume;
-  const std::uint8_t placeholder[4] = {0, 0, 0, 0};
-  bool ok = volume.createVolume(path.string(), 8, 256);
-  for (const char* name : {"box.hk2", "box.hml"}) ok = ok && volume.addBytesByName(name, VolumeStored, placeholder);
-  ok = volume.closeVolume() && ok;
+  const bool ok = volume.createVolume(path.string(), 4, 0) && volume.closeVolume();
   if (!ok) why = "cannot write " + path.string();
   return ok;
 }
@@ -73,5 +78,6 @@ bool write_plain_mission(const fs::path& dir, std::int32_t campaign, std::int32_
          write_world_file(folder / ("s" + n + ".wld"), {}, why) &&
          write_scene_file(folder / ("S" + n + ".dat"), "ted.vol", "ted.hml", why) &&
          write_shape_list(folder / ("shape" + n + ".dat"), plain_shape_list(), why) &&
-         write_shapes_volume(dir / "shapes.vol", why);
+         write_shapes_volume(dir / "shapes.vol", why) && write_flat_terrain(folder / "ted.vol", why) &&
+         write_flat_terrain(folder / "lowted.vol", why);
 }

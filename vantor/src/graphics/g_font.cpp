@@ -109,7 +109,7 @@ bool GFXFont::read(StreamIO& s) {
     }
     --expected;
   }
-  if (!good || !haveGlyphs) {
+  if (!good || !haveGlyphs || !ok(s)) {
     glyphs.release();
     delete palette;
     palette = nullptr;
