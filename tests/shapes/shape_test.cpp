@@ -175,4 +175,12 @@ TEST(ShapeInstance, CollideTestsTheRootsFirst) {
   EXPECT_EQ(pair.b, sb->getPart(0));
 }
 
+TEST(CellState, BadSequencesAreFatalInBothBuilds) {
+  shapetest::Reports reports;
+  KrCellState bad(0, nullptr);
+  EXPECT_TRUE(reports.saw("KrCellState::KrCellState: invalid sequence coune or length", "..\\vantor\\inc\\kr_cell", 139));
+  EXPECT_EQ(bad.getSequenceCount(), 0);
+  EXPECT_EQ(bad.getCell(0), -1);
+}
+
 }  // namespace

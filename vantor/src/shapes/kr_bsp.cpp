@@ -1,25 +1,18 @@
 #include "kr_bsp.h"
 
-#include "kr_base.h"
-
 #include <algorithm>
 #include <cstdio>
 
+#include "kr_base.h"
 #include "kr_cell.h"
+#include "kr_part_util.h"
 #include "m_fixed.h"
 
 namespace {
 
 std::int32_t detail_scale = 0x10000;
 
-void print_indent(std::int32_t indent) { std::printf("%*c", static_cast<int>(indent), ' '); }
 
-// Adds `extra` bytes to a list's stored size; an open list size stays open.
-std::uint32_t extended_size(std::uint32_t listSize, std::uint64_t extra) {
-  if (listSize == 0) return 0;
-  const std::uint64_t size = listSize + extra;
-  return size > UINT32_MAX ? 0 : static_cast<std::uint32_t>(size);
-}
 
 // Reads `count` i32 values into v; the count is bounded by the chunk first.
 bool read_words(StreamIO& stream, std::int32_t count, std::vector<std::int32_t>& v) {
@@ -70,7 +63,7 @@ void KrBSPPart::render(std::int32_t flags) {
   }
 }
 
-std::uint32_t KrBSPPart::getStoredSize() const { return extended_size(listStoredSize(), 28 * std::uint64_t{nodes.size()} + 4); }
+std::uint32_t KrBSPPart::getStoredSize() const { return kr_extended_size(listStoredSize(), 28 * std::uint64_t{nodes.size()} + 4); }
 
 std::uint32_t KrBSPPart::getMemorySize() const {
   return KrPartList::getMemorySize() - sizeof(KrPartList) + sizeof(KrBSPPart) +
@@ -123,14 +116,14 @@ bool KrBSPPart::write(StreamIO& stream, void* argument) const {
 void KrBSPPart::dump(std::int32_t detail, std::int32_t indent) const {
   KrPartList::dump(detail, indent);
   if (detail == 0) return;
-  print_indent(indent), std::printf("nodeCount: %d\n", static_cast<int>(nodes.size()));
+  kr_print_indent(indent), std::printf("nodeCount: %d\n", static_cast<int>(nodes.size()));
   for (const KrBSPNode& node : nodes) {
-    print_indent(indent), std::printf("normal: (%6d, %6d, %6d)\n", node.normal.x, node.normal.y, node.normal.z);
-    print_indent(indent), std::printf("coeff: %d\n", node.coeff);
-    print_indent(indent), std::printf("front: %8x  back: %8x\n", node.front, node.back);
+    kr_print_indent(indent), std::printf("normal: (%6d, %6d, %6d)\n", node.normal.x, node.normal.y, node.normal.z);
+    kr_print_indent(indent), std::printf("coeff: %d\n", node.coeff);
+    kr_print_indent(indent), std::printf("front: %8x  back: %8x\n", node.front, node.back);
   }
-  print_indent(indent), std::printf("Transforms:\n");
-  for (const std::int32_t t : transforms) print_indent(indent), std::printf("%3d\n", t);
+  kr_print_indent(indent), std::printf("Transforms:\n");
+  for (const std::int32_t t : transforms) kr_print_indent(indent), std::printf("%3d\n", t);
 }
 
 // ---- cell animation ------------------------------------------------------------
@@ -155,7 +148,7 @@ std::int32_t KrCellAnimPart::collectParts(KrPartCollection& list) {
 }
 
 std::uint32_t KrCellAnimPart::getStoredSize() const {
-  return extended_size(listStoredSize(), 4 * std::uint64_t{cells.size()} + 8);
+  return kr_extended_size(listStoredSize(), 4 * std::uint64_t{cells.size()} + 8);
 }
 
 std::uint32_t KrCellAnimPart::getMemorySize() const {
@@ -179,10 +172,10 @@ bool KrCellAnimPart::write(StreamIO& stream, void* argument) const {
 void KrCellAnimPart::dump(std::int32_t detail, std::int32_t indent) const {
   KrPartList::dump(detail, indent);
   if (detail == 0) return;
-  print_indent(indent), std::printf("AnimSequence: %d\n", AnimSequence);
-  print_indent(indent), std::printf("Number of Cells: %d\n", static_cast<int>(cells.size()));
+  kr_print_indent(indent), std::printf("AnimSequence: %d\n", AnimSequence);
+  kr_print_indent(indent), std::printf("Number of Cells: %d\n", static_cast<int>(cells.size()));
   for (std::size_t i = 0; i < cells.size(); ++i)
-    std::printf(" "), print_indent(indent), std::printf("Cell %d: %d\n", static_cast<int>(i), cells[i]);
+    std::printf(" "), kr_print_indent(indent), std::printf("Cell %d: %d\n", static_cast<int>(i), cells[i]);
 }
 
 // ---- levels of detail ------------------------------------------------------------
@@ -190,9 +183,7 @@ void KrCellAnimPart::dump(std::int32_t detail, std::int32_t indent) const {
 std::int32_t KrDetailPart::chooseLevel() const {
   const KrCamera* camera = kr_current_camera();
   const IntPoint3& eye = camera->getCameraPosition();
-  std::int64_t v[3] = {std::abs(std::int64_t{eye.x}), std::abs(std::int64_t{eye.y}), std::abs(std::int64_t{eye.z})};
-  std::sort(v, v + 3, [](std::int64_t l, std::int64_t r) { return l > r; });
-  const std::int64_t distance = v[0] + (11 * v[1]) / 32 + v[2] / 4 - fRadius;
+  const std::int64_t distance = kr_approx_distance(eye.x, eye.y, eye.z) - fRadius;
   const auto depth = static_cast<std::int32_t>(std::clamp<std::int64_t>(distance, 1, INT32_MAX));
   const std::int32_t size = std::max(camera->projectRadius(fRadius, depth), 1);
   const std::int32_t scaled = fixed_mul(size, detail_scale);
@@ -215,7 +206,7 @@ std::int32_t KrDetailPart::collectParts(KrPartCollection& list) {
 }
 
 std::uint32_t KrDetailPart::getStoredSize() const {
-  return extended_size(listStoredSize(), 4 * std::uint64_t{children_.size()});
+  return kr_extended_size(listStoredSize(), 4 * std::uint64_t{children_.size()});
 }
 
 std::uint32_t KrDetailPart::getMemorySize() const {
@@ -238,7 +229,7 @@ void KrDetailPart::dump(std::int32_t detail, std::int32_t indent) const {
   KrPartList::dump(detail, indent);
   if (detail == 0) return;
   for (std::size_t i = 0; i < fpSizeList.size(); ++i)
-    print_indent(indent), std::printf("fpSizeList[%d]: %d\n", static_cast<int>(i), fpSizeList[i]);
+    kr_print_indent(indent), std::printf("fpSizeList[%d]: %d\n", static_cast<int>(i), fpSizeList[i]);
 }
 
 ClassItem* kr_factory_bsp_part(StreamIO& stream, void* argument) {

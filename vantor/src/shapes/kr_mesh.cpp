@@ -1,13 +1,13 @@
 #include "kr_mesh.h"
 
-#include "kr_base.h"
-
 #include <algorithm>
 #include <cstdio>
 
 #include "g_surfac.h"
+#include "kr_base.h"
 #include "kr_face_draw.h"
 #include "kr_light.h"
+#include "kr_part_util.h"
 
 namespace {
 
@@ -35,7 +35,6 @@ struct CutPolygon {
   std::int32_t count = 0;
 };
 
-void print_indent(std::int32_t indent) { std::printf("%*c", static_cast<int>(indent), ' '); }
 
 std::int32_t scaled_lerp(std::int32_t a, std::int32_t b, float t) {
   return wrap::add(a, wrap::truncate_to_int(static_cast<float>(wrap::sub(b, a)) * t));
@@ -112,21 +111,21 @@ std::uint32_t KrMesh::getMemorySize() const { return sizeof(KrMesh) + getStoredS
 void KrMesh::dump(std::int32_t detail, std::int32_t indent) const {
   KrPartBase::dump(detail, indent);
   if (detail == 0) return;
-  print_indent(indent), std::printf("fnVertices: %d\n", static_cast<int>(vertices.size()));
+  kr_print_indent(indent), std::printf("fnVertices: %d\n", static_cast<int>(vertices.size()));
   for (std::size_t i = 0; i < vertices.size(); ++i) {
     const KrVertex& v = vertices[i];
-    print_indent(indent), std::printf("V[%3d]: (%8d,%8d,%8d) (%8d,%8d,%8d)\n", static_cast<int>(i), v.position.x,
+    kr_print_indent(indent), std::printf("V[%3d]: (%8d,%8d,%8d) (%8d,%8d,%8d)\n", static_cast<int>(i), v.position.x,
                                       v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z);
   }
-  print_indent(indent), std::printf("fnTextureCoords: %d\n", static_cast<int>(textureCoords.size()));
+  kr_print_indent(indent), std::printf("fnTextureCoords: %d\n", static_cast<int>(textureCoords.size()));
   for (std::size_t i = 0; i < textureCoords.size(); ++i)
-    print_indent(indent), std::printf("T[%3d]: (%8f,%8f\n", static_cast<int>(i), double(textureCoords[i].s),
+    kr_print_indent(indent), std::printf("T[%3d]: (%8f,%8f\n", static_cast<int>(i), double(textureCoords[i].s),
                                       double(textureCoords[i].t));
-  print_indent(indent), std::printf("fnFaces: %d\n", static_cast<int>(faces.size()));
+  kr_print_indent(indent), std::printf("fnFaces: %d\n", static_cast<int>(faces.size()));
   for (std::size_t i = 0; i < faces.size(); ++i) {
     const KrMeshFace& f = faces[i];
-    print_indent(indent), std::printf("Face: %d Center: %d Material: %d\n", static_cast<int>(i), f.centre, f.material);
-    print_indent(indent), std::printf(" Verts: %d %d %d %d, Texts: %d %d %d %d\n", f.vertices[0], f.vertices[1],
+    kr_print_indent(indent), std::printf("Face: %d Center: %d Material: %d\n", static_cast<int>(i), f.centre, f.material);
+    kr_print_indent(indent), std::printf(" Verts: %d %d %d %d, Texts: %d %d %d %d\n", f.vertices[0], f.vertices[1],
                                       f.vertices[2], f.vertices[3], f.textures[0], f.textures[1], f.textures[2],
                                       f.textures[3]);
   }
@@ -325,10 +324,8 @@ void KrMesh::render(std::int32_t flags) {
     if (flags == KR_CLIP_CULL) return;
   }
   // Without a current material list nothing can be drawn.
-  if (kr_face_material(0) == nullptr && !faces.empty()) {
-    KrRenderInterface* ri = kr_current_render_interface();
-    if (ri == nullptr || ri->getMaterialList() == nullptr) return;
-  }
+  const KrRenderInterface* ri = kr_current_render_interface();
+  if (ri == nullptr || ri->getMaterialList() == nullptr) return;
   MeshDrawer drawer(*this, *camera, lighting);
   drawer.collectFaces();
   if ((flags & KR_CLIP_NEAR) == 0) drawer.drawFar(flags);

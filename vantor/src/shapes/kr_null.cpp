@@ -1,16 +1,12 @@
 #include "kr_null.h"
 
-#include "kr_base.h"
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "kr_base.h"
 #include "kr_face_draw.h"
+#include "kr_part_util.h"
 #include "m_fixed.h"
-
-namespace {
-void print_indent(std::int32_t indent) { std::printf("%*c", static_cast<int>(indent), ' '); }
-}  // namespace
 
 bool KrBitmapFramePart::read(StreamIO& stream, void* argument) {
   return KrPartBase::read(stream, argument) && stream.readI32(mat) && stream.readI32(xOffset) &&
@@ -25,10 +21,10 @@ bool KrBitmapFramePart::write(StreamIO& stream, void* argument) const {
 void KrBitmapFramePart::dump(std::int32_t detail, std::int32_t indent) const {
   KrPartBase::dump(detail, indent);
   if (detail == 0) return;
-  print_indent(indent + 1), std::printf("mat: %4d\n", mat);
-  print_indent(indent + 1), std::printf("x-offset: %d, y-offset: %4d, scale: %4.2f\n", xOffset, yOffset,
+  kr_print_indent(indent + 1), std::printf("mat: %4d\n", mat);
+  kr_print_indent(indent + 1), std::printf("x-offset: %d, y-offset: %4d, scale: %4.2f\n", xOffset, yOffset,
                                         static_cast<double>(scale) / 65536.0);
-  print_indent(indent + 1), std::printf("squish & rotate? %c\n", squish != 0 ? 'y' : 'c');
+  kr_print_indent(indent + 1), std::printf("squish & rotate? %c\n", squish != 0 ? 'y' : 'c');
 }
 
 void KrBitmapFramePart::computeBounds() {

@@ -1,12 +1,12 @@
 #include "kr_part.h"
 
-#include "kr_base.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
+#include "kr_base.h"
 #include "kr_gfx.h"
+#include "kr_part_util.h"
 #include "m_fixed.h"
 
 namespace {
@@ -78,13 +78,7 @@ bool segment_meets_box(const IntPoint3& a, const IntPoint3& b, const IntBox3& bo
   return true;
 }
 
-std::int32_t approx_distance(std::int32_t x, std::int32_t y, std::int32_t z) {
-  std::int64_t v[3] = {std::abs(std::int64_t{x}), std::abs(std::int64_t{y}), std::abs(std::int64_t{z})};
-  std::sort(v, v + 3, [](std::int64_t l, std::int64_t r) { return l > r; });
-  return static_cast<std::int32_t>(std::min<std::int64_t>(v[0] + (11 * v[1]) / 32 + v[2] / 4, INT32_MAX));
-}
 
-void print_indent(std::int32_t indent) { std::printf("%*c", static_cast<int>(indent), ' '); }
 
 }  // namespace
 
@@ -107,10 +101,10 @@ bool KrPartBase::write(StreamIO& stream, void*) const {
 
 void KrPartBase::dumpBase(std::int32_t detail, std::int32_t indent) const {
   if (detail == 0) return;
-  print_indent(indent), std::printf("fTransform: %d\n", fTransform);
-  print_indent(indent), std::printf("fIDnumber: %d\n", fIDnumber);
-  print_indent(indent), std::printf("fRadius: %d\n", fRadius);
-  print_indent(indent), std::printf("fCenter: (%d,%d,%d)\n", fCenter.x, fCenter.y, fCenter.z);
+  kr_print_indent(indent), std::printf("fTransform: %d\n", fTransform);
+  kr_print_indent(indent), std::printf("fIDnumber: %d\n", fIDnumber);
+  kr_print_indent(indent), std::printf("fRadius: %d\n", fRadius);
+  kr_print_indent(indent), std::printf("fCenter: (%d,%d,%d)\n", fCenter.x, fCenter.y, fCenter.z);
 }
 
 void KrPartBase::dump(std::int32_t detail, std::int32_t indent) const {
@@ -140,7 +134,7 @@ bool KrPartBase::intersectsSphere(const FixedTransform& t, const KrSphere& spher
   IntPoint3 p;
   transform_apply(sphere.centre, t, p);
   p.subtract(fCenter);
-  return std::int64_t{approx_distance(p.x, p.y, p.z)} <= std::int64_t{fRadius} + sphere.radius;
+  return kr_approx_distance(p.x, p.y, p.z) <= std::int64_t{fRadius} + sphere.radius;
 }
 
 bool KrPartBase::intersectsBox(const FixedTransform& t, const IntBox3& box) const {
@@ -248,7 +242,7 @@ bool KrPartList::write(StreamIO& stream, void* argument) const {
 
 void KrPartList::dumpList(std::int32_t detail, std::int32_t indent) const {
   if (detail == 0) return;
-  print_indent(indent), std::printf("fnParts: %d\n", getNumParts());
+  kr_print_indent(indent), std::printf("fnParts: %d\n", getNumParts());
   for (const KrPartBase* child : children_)
     if (child != nullptr) child->dump(detail - 1, indent + 1);
 }

@@ -4,16 +4,16 @@
 #include <string>
 
 #include "g_surfac.h"
+#include "kr_base.h"
 #include "kr_gfx.h"
 #include "kr_mat.h"
-#include "kr_base.h"
+#include "kr_part_util.h"
 #include "v_assert.h"
 
 namespace {
 
 constexpr const char* kShapeHeader = "..\\vantor\\inc\\kr_shape";
 
-void print_indent(std::int32_t indent) { std::printf("%*c", static_cast<int>(indent), ' '); }
 
 std::string with_extension(const std::string& name, const char* extension) {
   const std::size_t dot = name.rfind('.');
@@ -57,10 +57,7 @@ std::int32_t KrShape::collectParts(KrPartCollection& list) {
 }
 
 std::uint32_t KrShape::getStoredSize() const {
-  const std::uint32_t list = listStoredSize();
-  if (list == 0) return 0;
-  const std::uint64_t size = list + 4 + 4 * std::uint64_t{sequenceLengths.size()};
-  return size > UINT32_MAX ? 0 : static_cast<std::uint32_t>(size);
+  return kr_extended_size(listStoredSize(), 4 + 4 * std::uint64_t{sequenceLengths.size()});
 }
 
 std::uint32_t KrShape::getMemorySize() const {
@@ -88,9 +85,9 @@ bool KrShape::write(StreamIO& stream, void* argument) const {
 void KrShape::dump(std::int32_t detail, std::int32_t indent) const {
   ClassItem::dump(detail, indent);
   if (detail == 0) return;
-  print_indent(indent), std::printf("fnSequences: %3d\n", getSequenceCount());
-  print_indent(indent), std::printf("Sequence Lengths:\n");
-  for (const std::uint32_t length : sequenceLengths) print_indent(indent + 1), std::printf("%3u\n", length);
+  kr_print_indent(indent), std::printf("fnSequences: %3d\n", getSequenceCount());
+  kr_print_indent(indent), std::printf("Sequence Lengths:\n");
+  for (const std::uint32_t length : sequenceLengths) kr_print_indent(indent + 1), std::printf("%3u\n", length);
   KrPartList::dump(detail - 1, indent + 1);
 }
 

@@ -73,9 +73,8 @@ void KrShapeInstance::prepareDraw() {
 
 void KrShapeInstance::render(std::int32_t flags) {
   if (flags == KR_CLIP_CULL || shape_ == nullptr) return;
-  if (cellState_ != nullptr) kr_set_current_cell_state(cellState_.get());
-  OverrideScope scope(*shape_, override_);
-  if (usesContext_ != 0) kr_current_camera()->setObjectTransform(context_.getTransform());
+  const OverrideScope scope(*shape_, override_);
+  prepareDraw();
   shape_->render(flags);
 }
 
