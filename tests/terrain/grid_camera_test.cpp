@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "grid_view_fixture.h"
+#include "kr_ortho.h"
 
 namespace {
 
@@ -157,6 +158,35 @@ TEST(GridCamera, AFrustumThatMissesTheGroundKeepsThePreviousRegion) {
     EXPECT_EQ(c.details[0].spans[i].min, before[i].min);
     EXPECT_EQ(c.details[0].spans[i].max, before[i].max);
   }
+}
+
+// The strategic map's sequence: the top-down region is scanned at the
+// frame's finest level, and the level range set after it takes effect on it.
+TEST(GridCamera, TopDownViewKeepsTheLevelsUntilTheRangeIsSet) {
+  const auto perspective = make_camera(320, 240);
+  const IntPoint3 eye(50000, 60000, 3000);
+  perspective->setWorldTransform(view_transform(eye, 0, 20));
+  GridCamera c;
+  configure(c);
+  c.update(*perspective, eye, {0, 1, 0});
+  ASSERT_EQ(c.finestLevel, 0);
+  KrOrthogonalCamera top(IntRect(0, 0, 319, 239), IntRect(-20000, 15000, 20000, -15000), 1, 1.0f, false);
+  c.setLevelDistances(0, nullptr);
+  c.setViewDistance(200000);
+  c.updateOrtho(top, eye);
+  EXPECT_EQ(c.perspective, 0);
+  EXPECT_EQ(c.finestLevel, 0);
+  EXPECT_EQ(c.coarsestLevel, 6);
+  const GridCamera::DetailData& fine = c.details[0];
+  EXPECT_EQ(fine.firstRow, (-15000 - 1024) >> 10);
+  ASSERT_EQ(fine.rows(), ((15000 + 1024) >> 10) - fine.firstRow + 1);
+  EXPECT_EQ(fine.spans[0].min, ((-20000 - 1024) >> 10) - 1);
+  EXPECT_EQ(fine.spans[0].max, (20000 + 1024) >> 10);
+  c.setLevelRange({2, 3});
+  EXPECT_EQ(c.finestLevel, 2);
+  EXPECT_EQ(c.topLevel, 6);
+  EXPECT_GT(c.details[2].rows(), 0);
+  EXPECT_TRUE(covered(c.details[2], (eye.x + 19000) >> 12, (eye.y - 14000) >> 12));
 }
 
 TEST(GridCamera, ScanOfASquareAndDegeneratePolygons) {
