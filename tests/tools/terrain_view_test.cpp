@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 
+#include "file_bytes.h"
 #include "g_pal.h"
 
 namespace {
@@ -19,15 +20,8 @@ namespace fs = std::filesystem;
 constexpr std::int32_t kWidth = 160;
 constexpr std::int32_t kHeight = 120;
 
-std::vector<std::uint8_t> read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using tool_test::read_file;
+using tool_test::write_file;
 
 // Compares the picture's index bytes with the stored ones; on a mismatch the
 // actual picture and a mask of the differing pixels (255) are written beside
