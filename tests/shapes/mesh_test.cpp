@@ -110,14 +110,13 @@ TEST(Mesh, CentreVertexDecidesFacing) {
 }
 
 TEST(Mesh, FlagsZeroSkipTheSphereTestAndClipping) {
+  KrSunLight sun;  // outlives the frame's lighting
+  sun.SetIntensity(0x8000);
+  sun.SetAim(IntPoint3(0, 65536, 0));  // travelling away from the camera: lights the faces towards it
   Frame frame;
   auto list = material_list({{KrMaterial::Texture, KrMaterial::Flat, 0, 0}});
   frame.ri.setMaterialList(list.get());
-  KrSunLight sun;
-  sun.unlockLight();
   frame.lighting.unlock();
-  sun.SetIntensity(0x8000);
-  sun.SetAim(IntPoint3(0, 65536, 0));  // travelling away from the camera: lights the faces towards it
   frame.lighting.addLight(&sun);
   frame.lighting.lock();
   KrMesh m = square(20);

@@ -159,3 +159,15 @@ TEST(PartBase, RenderBoundsDrawsTwelveEdgesInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PartBase, DataOverrunningTheirChunkAreRefused) {
+  KrNullPart p;
+  std::vector<std::uint8_t> bytes = shapetest::stored(p);
+  EXPECT_NE(shapetest::loaded(bytes), nullptr);
+  bytes[4] = 20;  // the chunk claims fewer bytes than the part reads
+  EXPECT_EQ(shapetest::loaded(bytes), nullptr);
+}
+
+}  // namespace

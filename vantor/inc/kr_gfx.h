@@ -49,7 +49,8 @@ class KrRenderInterface {
 [[nodiscard]] const GFXPolygon& kr_library_polygon();
 
 // Mode 2's colour: the palette's shade-map byte of the material's colour at
-// the intensity (16.16) in the current haze block; the plain colour without
+// the intensity (16.16) in the current haze block (ri null: the current
+// interface); the plain colour without
 // a shade map.
 [[nodiscard]] std::uint32_t kr_shaded_colour(const KrRenderInterface* ri, const KrMaterial& m, std::int32_t intensity);
 

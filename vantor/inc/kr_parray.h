@@ -25,7 +25,8 @@ class KrPointArray {
   explicit KrPointArray(std::int32_t capacity);
 
   // Each source point into camera space and, when at or beyond the near
-  // distance, onto the screen. True when at least one point is not behind.
+  // distance, onto the screen. True when at least one point is not behind;
+  // false without a current camera or source points.
   bool project();
   // Fills the polygon's vertex pointers, texture coordinates (when it has the
   // array) and shades (when it has them) from count point indices (null: 0,

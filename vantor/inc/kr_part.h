@@ -132,3 +132,17 @@ class KrPartList : public KrPartBase {
 
   std::vector<KrPartBase*> children_;
 };
+
+// True when the stream has not read past the end of the chunk being loaded:
+// a part whose data run over its chunk's stated size is corrupt.
+[[nodiscard]] bool kr_read_within_chunk(const StreamIO& stream);
+
+// The factories of the part classes: a new part read from the stream, or
+// none when its data are bad or overrun its chunk.
+template <class Part>
+[[nodiscard]] ClassItem* kr_make_part(StreamIO& stream, void* argument) {
+  Part* const part = new Part;
+  if (part->read(stream, argument) && kr_read_within_chunk(stream)) return part;
+  delete part;
+  return nullptr;
+}

@@ -233,11 +233,11 @@ void KrDetailPart::dump(std::int32_t detail, std::int32_t indent) const {
 }
 
 ClassItem* kr_factory_bsp_part(StreamIO& stream, void* argument) {
-  return kr_make_and_read<KrBSPPart>(stream, argument);
+  return kr_make_part<KrBSPPart>(stream, argument);
 }
 ClassItem* kr_factory_cell_anim_part(StreamIO& stream, void* argument) {
-  return kr_make_and_read<KrCellAnimPart>(stream, argument);
+  return kr_make_part<KrCellAnimPart>(stream, argument);
 }
 ClassItem* kr_factory_detail_part(StreamIO& stream, void* argument) {
-  return kr_make_and_read<KrDetailPart>(stream, argument);
+  return kr_make_part<KrDetailPart>(stream, argument);
 }

@@ -332,4 +332,4 @@ void KrMesh::render(std::int32_t flags) {
   else drawer.drawNear();
 }
 
-ClassItem* kr_factory_mesh(StreamIO& stream, void* argument) { return kr_make_and_read<KrMesh>(stream, argument); }
+ClassItem* kr_factory_mesh(StreamIO& stream, void* argument) { return kr_make_part<KrMesh>(stream, argument); }

@@ -77,8 +77,8 @@ void KrBitmapFramePart::render(std::int32_t) {
 }
 
 ClassItem* kr_factory_null_part(StreamIO& stream, void* argument) {
-  return kr_make_and_read<KrNullPart>(stream, argument);
+  return kr_make_part<KrNullPart>(stream, argument);
 }
 ClassItem* kr_factory_bitmap_frame_part(StreamIO& stream, void* argument) {
-  return kr_make_and_read<KrBitmapFramePart>(stream, argument);
+  return kr_make_part<KrBitmapFramePart>(stream, argument);
 }

@@ -14,7 +14,9 @@ KrPointArray::KrPointArray(std::int32_t capacity) : records_(static_cast<std::si
 
 bool KrPointArray::project() {
   anyBehind_ = 0;
+  used_ = 0;
   const KrCamera* camera = kr_current_camera();
+  if (camera == nullptr || sourcePoints == nullptr) return false;
   const std::int32_t count = std::min(sourceCount, capacity());
   bool anyInFront = false;
   for (std::int32_t i = 0; i < count; ++i) {

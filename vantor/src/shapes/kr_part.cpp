@@ -82,6 +82,11 @@ bool segment_meets_box(const IntPoint3& a, const IntPoint3& b, const IntBox3& bo
 
 }  // namespace
 
+bool kr_read_within_chunk(const StreamIO& stream) {
+  const ClassFrame* frame = class_current_frame();
+  return frame == nullptr || stream.getPosition() <= frame->end;
+}
+
 bool KrPartCollection::add(KrPartBase* part) {
   if (count >= kCapacity) return false;
   parts[count++] = part;
@@ -287,5 +292,5 @@ std::int32_t KrPartList::collectParts(KrPartCollection& list) {
 }
 
 ClassItem* kr_factory_part_list(StreamIO& stream, void* argument) {
-  return kr_make_and_read<KrPartList>(stream, argument);
+  return kr_make_part<KrPartList>(stream, argument);
 }

@@ -135,4 +135,4 @@ KrShape* kr_load_shape(const char* fileName, GFXPalette* palette) {
   return shape;
 }
 
-ClassItem* kr_factory_shape(StreamIO& stream, void* argument) { return kr_make_and_read<KrShape>(stream, argument); }
+ClassItem* kr_factory_shape(StreamIO& stream, void* argument) { return kr_make_part<KrShape>(stream, argument); }
