@@ -115,13 +115,43 @@ bool GridBlock::mapDetails(const VolumeRStream& volume) {
     d.quads = reinterpret_cast<const GridQuad*>(quads);
     quads += sizeof(GridQuad) * static_cast<std::size_t>(d.quadCount);
   }
-  for (std::size_t i = 0; i < details.size(); ++i) {
-    if (!subdivisions_fit(details[i], i == 0 ? nullptr : &details[i - 1])) {
-      details.clear();
-      return false;
-    }
+  if (!checkSubdivisions()) {
+    details.clear();
+    return false;
   }
   mappedFrom = &volume;
+  return true;
+}
+
+bool GridBlock::checkSubdivisions() const {
+  for (std::size_t i = 0; i < details.size(); ++i) {
+    if (!subdivisions_fit(details[i], i == 0 ? nullptr : &details[i - 1])) return false;
+  }
+  return true;
+}
+
+bool GridBlock::readDetails(StreamIO& stream, std::uint32_t size) {
+  unmapDetails();
+  details.clear();
+  std::uint32_t unused = 0;
+  bool ok = detailCount > 0 && stream.readU32(unused);
+  details.resize(ok ? static_cast<std::size_t>(detailCount) : 0);
+  for (GridDetail& d : details) {
+    std::uint32_t slot = 0;
+    ok = ok && stream.readU32(slot) &&
+         read_i32s(stream, {&d.quadCount, &d.log2Width, &d.log2Height, &d.flags, &d.squaresPerRow});
+  }
+  ok = ok && checkDetails(size);
+  for (GridDetail& d : details) {
+    if (!ok) break;
+    d.owned.resize(static_cast<std::size_t>(d.quadCount));
+    d.quads = d.owned.data();
+    ok = stream.read(static_cast<std::uint32_t>(sizeof(GridQuad) * d.owned.size()), d.owned.data());
+  }
+  if (!ok || !checkSubdivisions()) {
+    details.clear();
+    return false;
+  }
   return true;
 }
 

@@ -84,6 +84,9 @@ class GridBlock {
   // every count, size and square against the entry; false leaves none.
   bool mapDetails(const VolumeRStream& volume);
   void unmapDetails();
+  // The same detail entry read through a stream into owned quads, with the
+  // same checks; the block is then not mapped.
+  bool readDetails(StreamIO& stream, std::uint32_t size);
   void setMaterialList(KrMaterialList* list);
   // heights[corner index] of the four corners.
   void cornerHeights(const GridSquare& square, std::int32_t out[4]) const;
@@ -115,6 +118,7 @@ class GridBlock {
 
  private:
   bool checkDetails(std::size_t bytes) const;
+  bool checkSubdivisions() const;
   std::vector<GridDetail> details;
   std::unique_ptr<std::int32_t[]> ownHeights;
 };

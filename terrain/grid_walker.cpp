@@ -122,7 +122,7 @@ bool GridLineWalker::step(int major) {
 }
 
 bool GridLineWalker::intersect(const IntSegment3& segment, std::int32_t level) {
-  minLevel = std::max(level, 0);
+  minLevel = std::clamp(level, 0, kGridMaxLevel);
   ref.square = nullptr;
   start = segment.start;
   end = segment.end;

@@ -47,12 +47,26 @@ std::string read_name(StreamIO& stream) {
   return name;
 }
 
+// The terrain's material list: from the first open volume that holds it, else
+// from the terrain volume; prepared with the terrain volume as the shape
+// library's resource volume, where its textures are.
 std::unique_ptr<KrMaterialList> load_materials(const std::string& volumePath, const std::string& name) {
   if (class_find(KR_MATERIAL_LIST_ID) == nullptr) kr_register_classes();
-  VolumeRStream volume;
-  const bool open = volume.openVolume(volumePath);
-  if (open) kr_set_resource_volume(&volume);
-  std::unique_ptr<KrMaterialList> list(kr_load_material_list(name, &screen_palette_object()));
+  VolumeRStream terrainVolume;
+  const bool open = terrainVolume.openVolume(volumePath);
+  std::unique_ptr<ClassItem> object;
+  if (VolumeRStream* holder = find_volume_entry(name.c_str())) {
+    object.reset(class_load(*holder, nullptr));
+    holder->close();
+  } else if (open && terrainVolume.openByName(name)) {
+    object.reset(class_load(terrainVolume, nullptr));
+    terrainVolume.close();
+  }
+  std::unique_ptr<KrMaterialList> list(dynamic_cast<KrMaterialList*>(object.get()));
+  if (list == nullptr) return nullptr;
+  (void)object.release();
+  if (open) kr_set_resource_volume(&terrainVolume);
+  list->prepare(&screen_palette_object());
   kr_set_resource_volume(nullptr);
   return list;
 }

@@ -2,7 +2,7 @@
 // Recording stand-ins for what the combat modules call in areas that are not
 // built yet. Each group names what it waits for; when that area lands, its
 // header replaces the group here and the calls move to it. Tests read the
-// event log and set the few inputs (terrain, decoys, shells, blast).
+// event log and set the few inputs (decoys, shells, blast).
 
 #include "WORLD.h"
 #include "m_base.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "grid_fixture.h"
 
 namespace {
@@ -184,6 +186,26 @@ TEST(GridFile, DamagedVolumesAreRefused) {
   }
   GridFile missing;
   EXPECT_FALSE(missing.load(scratch("no-such.vol")));
+}
+
+TEST(GridFile, DetailsReadThroughAStreamMatchTheMappedOnes) {
+  SmallTerrain t("stream.vol");
+  VolumeRStream volume;
+  ASSERT_TRUE(volume.openVolume(scratch("stream.vol")));
+  const std::uint32_t entry = kGridRootId | kGridDetailFlag;
+  GridBlock block;
+  ASSERT_TRUE(block.readHeader(kGridRootId, volume));
+  ASSERT_TRUE(volume.openById(entry));
+  ASSERT_TRUE(block.readDetails(volume, static_cast<std::uint32_t>(volume.sizeById(entry))));
+  EXPECT_EQ(block.mappedFrom, nullptr);
+  const GridBlock& mapped = *t.loaded.getRoot();
+  for (std::int32_t i = 0; i < mapped.detailCount; ++i) {
+    ASSERT_EQ(block.detail(i).quadCount, mapped.detail(i).quadCount);
+    EXPECT_EQ(std::memcmp(block.detail(i).quads, mapped.detail(i).quads, sizeof(GridQuad) * mapped.detail(i).quadCount), 0);
+  }
+  ASSERT_TRUE(volume.openById(entry));
+  EXPECT_FALSE(block.readDetails(volume, 100)) << "an entry too short for its details";
+  EXPECT_FALSE(block.hasDetails());
 }
 
 TEST(GridFile, AuthoringSetsCornersOnEveryLevelThatHasThem) {

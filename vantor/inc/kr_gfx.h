@@ -23,6 +23,10 @@ class KrRenderInterface {
  public:
   // A target on surface (not owned), no material list yet.
   explicit KrRenderInterface(GFXSurface* surface);
+  // A current interface that goes away leaves none current.
+  ~KrRenderInterface();
+  KrRenderInterface(const KrRenderInterface&) = delete;
+  KrRenderInterface& operator=(const KrRenderInterface&) = delete;
 
   // Locks the surface (counted) and makes this the current interface.
   void lock();
@@ -50,8 +54,7 @@ class KrRenderInterface {
 
 // Mode 2's colour: the palette's shade-map byte of the material's colour at
 // the intensity (16.16) in the current haze block (ri null: the current
-// interface); the plain colour without
-// a shade map.
+// interface); the plain colour without a shade map.
 [[nodiscard]] std::uint32_t kr_shaded_colour(const KrRenderInterface* ri, const KrMaterial& m, std::int32_t intensity);
 
 // A line between two projected points' screen positions, palette colour.

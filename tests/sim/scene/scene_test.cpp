@@ -88,6 +88,7 @@ TEST_F(DemoScene, TheMaterialListHasThreeTexturedSetsAndSquaresUseIt) {
   EXPECT_EQ(list->getSetCount(), 3);
   EXPECT_EQ(list->getCount(), 4);
   EXPECT_EQ(list->getMaterial(2)->type, KrMaterial::Texture);
+  for (std::int32_t m = 0; m < 4; ++m) EXPECT_NE(list->getMaterial(m)->getTextureBitmap(), nullptr) << m;  // found in ted.vol
   EXPECT_EQ(scene_terrain()->getHeight(world(0, 0)).material, list->getMaterial(2));  // concrete
 }
 

@@ -151,6 +151,10 @@ KrRenderInterface::KrRenderInterface(GFXSurface* target) : surface(target) {
   l.polygon.texCoords = l.coordPointers;
 }
 
+KrRenderInterface::~KrRenderInterface() {
+  if (current_interface == this) current_interface = nullptr;
+}
+
 void KrRenderInterface::lock() {
   if (surface != nullptr) surface->lock();
   current_interface = this;
