@@ -82,7 +82,15 @@ struct Frame {
 // Records the polygons the rasterizer is given.
 struct Capture {
   static inline std::vector<std::int32_t> counts;
-  static void flat(GFXSurface*, GFXPolygon* p, std::uint32_t) { counts.push_back(p->count); }
+  static inline std::int32_t unevenShades = 0;
+  static inline std::int32_t darkShades = 0;
+  static void flat(GFXSurface*, GFXPolygon* p, std::uint32_t) {
+    counts.push_back(p->count);
+    for (std::int32_t i = 0; i < p->count; ++i) {
+      unevenShades += p->shades[i] != p->shades[0] ? 1 : 0;
+      darkShades += p->shades[i] == 0 ? 1 : 0;
+    }
+  }
 };
 
 struct Item : KrRenderItem {
@@ -176,6 +184,7 @@ TEST(GridRender, CoarserSquaresTakeTheirFinerNeighboursMidpoints) {
   table.polyFlat = &Capture::flat;
   const GFXFunctionTable* previous = GFXMemSurface::setFunctionTable(&table);
   Capture::counts.clear();
+  Capture::unevenShades = Capture::darkShades = 0;
   f.render.render();
   GFXMemSurface::setFunctionTable(previous);
   ASSERT_FALSE(Capture::counts.empty());
@@ -184,6 +193,9 @@ TEST(GridRender, CoarserSquaresTakeTheirFinerNeighboursMidpoints) {
   EXPECT_GE(*sizes.rbegin(), 4);  // a triangle with an inserted midpoint
   EXPECT_LE(*sizes.rbegin(), 6);  // five points, one more from the near cut
   EXPECT_EQ(static_cast<std::int32_t>(Capture::counts.size()), f.render.polygonCount());
+  // Polygons cut at the near distance carry the triangle's intensity at every vertex too.
+  EXPECT_EQ(Capture::unevenShades, 0);
+  EXPECT_EQ(Capture::darkShades, 0);
 }
 
 TEST(GridRender, ObjectsFollowTheirSquareAndLeftoversComeLast) {
