@@ -240,6 +240,30 @@ TEST(GridRender, ObjectsFollowTheirSquareAndLeftoversComeLast) {
   EXPECT_EQ(drawn, (std::vector<std::string>{"lostA", "lostB"}));
 }
 
+TEST(GridRender, SquaresSeenFromBelowDrawOnlyTheirObjects) {
+  Terrain t;
+  Frame f(t, {8192, 2000, -600}, 0, -10);  // under the ground, looking a little up
+  ASSERT_FALSE(f.render.nodeList().empty());
+  std::vector<std::string> drawn;
+  Item ahead("ahead", &drawn);
+  EXPECT_TRUE(f.render.addObject({8192 + 40, 2000 + 3000}, 20, &ahead));
+  std::vector<bool> finals;
+  f.render.setDrawCallback([&](KrRenderItem** items, std::int32_t count, bool final) {
+    finals.push_back(final);
+    items[0]->render(8);
+  });
+  f.render.render();
+  // Only far slivers whose rounded screen corners turn round pass the facing test.
+  std::int32_t ground = 0;
+  for (std::int32_t y = 0; y < 120; ++y) {
+    for (std::int32_t x = 0; x < 160; ++x) ground += f.view.pixel(x, y) == kGround ? 1 : 0;
+  }
+  EXPECT_LT(ground, 160 * 120 / 100);
+  EXPECT_LT(f.render.polygonCount() * 20, static_cast<std::int32_t>(f.render.nodeList().size()));
+  EXPECT_EQ(drawn, (std::vector<std::string>{"ahead"}));
+  EXPECT_EQ(finals, (std::vector<bool>{false}));
+}
+
 TEST(GridRender, ASquareWithoutAUsableMaterialDrawsNothingButItsObjects) {
   Terrain t;
   const struct {
