@@ -52,6 +52,11 @@ class KrRenderInterface {
 // The library's polygon record as the last draw operation left it (tests).
 [[nodiscard]] const GFXPolygon& kr_library_polygon();
 
+// Mode 2's colour: the palette's shade-map byte of the material's colour at
+// the intensity (16.16) in the current haze block (ri null: the current
+// interface); the plain colour without a shade map.
+[[nodiscard]] std::uint32_t kr_shaded_colour(const KrRenderInterface* ri, const KrMaterial& m, std::int32_t intensity);
+
 // A line between two projected points' screen positions, palette colour.
 void kr_draw_line(KrRenderInterface* ri, std::uint32_t colour, const KrProjectedPoint* a,
                   const KrProjectedPoint* b);

@@ -107,6 +107,11 @@ void KrMaterial::prepare(const GFXPalette* palette) {
   setRenderMode();
 }
 
+void KrMaterial::setPerspective(bool on) {
+  flags = on ? (flags | kPerspective) : (flags & ~kPerspective);
+  setRenderMode();
+}
+
 void KrMaterial::setRenderMode() {
   const bool known = type >= Null && type <= Texture && lighting >= Unlit && lighting <= Smooth;
   // A texture that was not found has no sheet to draw from.
