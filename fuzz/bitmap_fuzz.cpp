@@ -78,6 +78,7 @@ IRONVALE_FUZZ_SEEDS(seeds) {
   seeds.push_back({"bmp", fuzz::written([&](StreamIO& out) { return tile.write(out, kWriteBMP); })});
   tile.palette = gfxmake::make_palette({{0x102030, 0xFFFFFF}, 0, 0}).release();
   seeds.push_back({"with-palette", fuzz::written([&](StreamIO& out) { return tile.write(out, 0); })});
+  delete tile.palette;  // the bitmap owns its palette
   tile.palette = nullptr;
   const std::unique_ptr<GFXBitmap> deep(GFXBitmap::create(3, 2, 24));
   std::fill(deep->pixels, deep->pixels + deep->dataSize, 0x5A);

@@ -42,13 +42,6 @@ void box_shadows_make(SceneryRecord&) {}
 // Waits for the screen layer: nothing is shown.
 void loading_picture_show(const char*) {}
 
-// Waits for the shapes: every entry is a shape of radius 100 with no
-// animation sequences.
-bool shape_entry_load(const char*, ShapeInfo& info) {
-  info.radius = 100;
-  info.sequence_frames.clear();
-  return true;
-}
 
 // Waits for the alert boxes.
 void alert_open(const void*, std::int32_t) {}

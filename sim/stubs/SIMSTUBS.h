@@ -48,11 +48,6 @@ void box_shadows_make(SceneryRecord& record);
 // Shows a full-screen picture ("splash1") as the loading picture.
 void loading_picture_show(const char* name);
 
-// ---- shape library (waits for the shape and material loaders) ----
-// Loads one shape (its ".hk2" and ".hml" from the open shapes volume) into
-// info; false when the entry cannot be made into a shape.
-bool shape_entry_load(const char* name, ShapeInfo& info);
-
 // ---- modal boxes ----
 void alert_open(const void* items, std::int32_t count);
 void alert_close();

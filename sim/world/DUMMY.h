@@ -1,12 +1,16 @@
 #pragma once
 // The modules' access to the loaded shape set (set 0) and to camera records.
-// The shape library is not built yet: the set keeps per shape its radius and
+// The set keeps per shape the loaded shape, an instance of it, its radius and
 // sequence frame counts, filled by the shape-set loader.
 
 #include "m_base.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class KrShape;
+class KrShapeInstance;
 
 // The eye a camera looks from.
 struct EyeRecord {
@@ -31,10 +35,16 @@ struct ShapeInfo {
   std::int32_t radius = 0;                 // of the root part
   std::vector<std::uint8_t> sequence_frames;  // frames per animation sequence
   std::int16_t kind = 0;                   // from the shape list file
+  std::shared_ptr<KrShape> shape;             // null until loaded
+  std::shared_ptr<KrShapeInstance> instance;  // placed by the caller's object transform
 };
 
+// Loads one shape (its ".hk2", else ".hks", and ".hml") through the shape
+// library's resource lookup into info; false when no shape can be made of it.
+bool shape_entry_load(const char* name, ShapeInfo& info);
+
 // The loaded shape set 0; replaced by the shape-set loader.
-extern std::vector<ShapeInfo> shape_set;
+extern std::vector<ShapeInfo>& shape_set;
 
 // The radius of the shape's root part; 0 for a shape outside the set.
 [[nodiscard]] std::int32_t shape_radius(std::int32_t shape);

@@ -282,7 +282,21 @@ TEST_F(MaterialTest, BadListsLoadNothing) {
   put32(material_only, 0x0014001F);
   put32(material_only, static_cast<std::uint32_t>(one.size()));
   material_only.insert(material_only.end(), one.begin(), one.end());
+  // Lists nested deeper than any stack would hold if each one recursed.
+  const Bytes innermost = list_file(1, 1, {one});
+  constexpr std::uint32_t kDepth = 200000;
+  Bytes nested;
+  nested.reserve(16 * kDepth + innermost.size());
+  const auto total = static_cast<std::uint32_t>(16 * kDepth + innermost.size());
+  for (std::uint32_t k = 0; k < kDepth; ++k) {
+    put32(nested, 0x0014001E);
+    put32(nested, total - 16 * k - 8);
+    put32(nested, 1);
+    put32(nested, 1);
+  }
+  nested.insert(nested.end(), innermost.begin(), innermost.end());
   const Case cases[] = {
+      {"lists inside lists", nested},
       {"more materials than the file holds", list_file(0x10000, 0x10000, {one})},
       {"negative count", list_file(-1, 1, {})},
       {"no set", list_file(1, 0, {one})},

@@ -7,21 +7,17 @@
 #include <memory>
 #include <string>
 
+#include "../shapes/shapes_fixture.h"
 #include "kr_base.h"
 #include "kr_tex.h"
 #include "volstrm.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class ShapeDataWriterTest : public ::testing::Test {
+class ShapeDataWriterTest : public shapetest::ScratchTest {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("shape_writer_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    ScratchTest::SetUp();
     kr_register_classes();
     KrTextureManager::destroyAll();
     kr_set_resource_volume(nullptr);
@@ -29,11 +25,9 @@ class ShapeDataWriterTest : public ::testing::Test {
   }
   void TearDown() override {
     KrTextureManager::destroyAll();
-    kr_set_resource_volume(nullptr);
     kr_set_search_path(".");
-    fs::remove_all(dir);
+    ScratchTest::TearDown();
   }
-  fs::path dir;
 };
 
 std::shared_ptr<GFXBitmap> filled(std::int32_t w, std::int32_t h, std::uint8_t colour) {

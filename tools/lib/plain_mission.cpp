@@ -1,5 +1,7 @@
 #include "plain_mission.h"
 
+#include "demo_models.h"
+
 #include "scenario_writer.h"
 #include "scene_writer.h"
 #include "shapelist_writer.h"
@@ -47,13 +49,7 @@ ShapeList plain_shape_list() {
 
 bool write_shapes_volume(const fs::path& path, std::string& why) {
   if (fs::exists(path)) return true;
-  VolumeRWStream volume;
-  const std::uint8_t placeholder[4] = {0, 0, 0, 0};
-  bool ok = volume.createVolume(path.string(), 8, 256);
-  for (const char* name : {"box.hk2", "box.hml"}) ok = ok && volume.addBytesByName(name, VolumeStored, placeholder);
-  ok = volume.closeVolume() && ok;
-  if (!ok) why = "cannot write " + path.string();
-  return ok;
+  return demomodels::write_shapes_volume(path, why);
 }
 
 // A terrain volume without a database: the ground is flat at height 0.

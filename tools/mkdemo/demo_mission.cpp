@@ -1,9 +1,11 @@
 // The demo campaign's missions: campaign 1, missions 0-2, each with its
 // scenario (objects, routes, targets, objectives, triggers, texts), its
-// scenery, its scene file and its shape list; the shapes volume those lists
-// name; and the campaign volumes the simulator opens when they are missing.
+// scenery, its scene file and its shape list naming the demo's models; and
+// the campaign volumes the simulator opens when they are missing.
 
 #include "demo.h"
+
+#include "demo_models.h"
 
 #include "scenario_writer.h"
 #include "scene_writer.h"
@@ -143,12 +145,11 @@ ShapeList demo_shape_list() {
   ShapeList list;
   list.player = kPlayerShape;
   list.kinds.assign(kShapeCount, 0);
-  list.names.assign(kShapeCount, "box");
+  for (std::int32_t i = 0; i < kShapeCount; ++i) list.names.push_back(demomodels::model_for_index(i, kPlayerShape));
   return list;
 }
 
-// An entry-only volume: the shape bodies and material lists come with the
-// shape library's writer; the loader only needs the entries to exist.
+// An entry-only volume for the campaign volumes the simulator opens.
 bool write_entry_volume(const fs::path& path, const std::vector<std::string>& names, std::string& why) {
   VolumeRWStream volume;
   const std::uint8_t placeholder[4] = {0, 0, 0, 0};
@@ -182,7 +183,6 @@ DEMO_WRITER(700, "mission") {
     if (!write_scene_file(cmp / ("S" + n + ".dat"), "ted.vol", "ted.hml", why)) return false;
     if (!write_shape_list(cmp / ("shape" + n + ".dat"), demo_shape_list(), why)) return false;
   }
-  return write_entry_volume(dir / "shapes.vol", {"box.hk2", "box.hml"}, why) &&
-         write_if_missing(cmp / "lowted.vol", why) && write_if_missing(cmp / "ted.vol", why) &&
+  return write_if_missing(cmp / "lowted.vol", why) && write_if_missing(cmp / "ted.vol", why) &&
          write_if_missing(dir / "cmp1.vol", why) && write_if_missing(dir / "sim.vol", why);
 }

@@ -60,8 +60,9 @@ void set_shades(const std::int32_t* intensities, std::int32_t count) {
 // intensity in the current haze block. Shades stay inside the palette's map.
 [[nodiscard]] std::uint32_t shaded_colour(const KrRenderInterface* ri, const KrMaterial& m, std::int32_t intensity) {
   const std::uint32_t index = static_cast<std::uint32_t>(m.paletteIndex) & 0xFF;
+  const KrRenderInterface* const target = ri != nullptr ? ri : kr_current_render_interface();
   const GFXPalette* const palette =
-      ri != nullptr && ri->getSurface() != nullptr ? ri->getSurface()->getPalette() : nullptr;
+      target != nullptr && target->getSurface() != nullptr ? target->getSurface()->getPalette() : nullptr;
   if (palette == nullptr || palette->getShadeMap() == nullptr) return index;
   const std::int32_t s = palette->shadeBits;
   std::int32_t shade = std::clamp(static_cast<std::int32_t>((std::int64_t{intensity} * 32) >> 16), 0, 31);

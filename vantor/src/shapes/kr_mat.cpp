@@ -296,6 +296,14 @@ std::uint32_t KrMaterialList::getMemorySize() const {
 }
 
 bool KrMaterialList::read(StreamIO& stream, void* argument) {
+  // A list never holds a list: refusing one keeps a file of nested list
+  // chunks from recursing as deep as it is long.
+  static bool reading = false;
+  if (reading) return false;
+  struct Scope {
+    Scope() { reading = true; }
+    ~Scope() { reading = false; }
+  } const scope;
   std::int32_t count = 0;
   std::int32_t sets = 0;
   if (!stream.readI32(count) || !stream.readI32(sets)) return false;

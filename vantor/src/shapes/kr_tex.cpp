@@ -307,6 +307,28 @@ bool write_header(StreamIO& stream, const char (&magic)[4], std::uint32_t size) 
          sheets <= static_cast<std::uint32_t>(KrTextureManager::kMaxFileSheets);
 }
 
+// Both formats: header, the sheets' texels (sheet files only), the records.
+bool save_file(const std::string& name, const char (&magic)[4], bool withTexels) {
+  const std::vector<MapRecord> records = saved_records();
+  FileWStream file;
+  if (!file.create(name)) return false;
+  const std::uint64_t texels = withTexels ? static_cast<std::uint64_t>(kSheetTexels) * state().sheetCount : 0;
+  const auto size = static_cast<std::uint32_t>(12 + texels + kRecordSize * records.size());
+  bool ok = write_header(file, magic, size);
+  for (Sheet* sheet = state().sheets; ok && withTexels && sheet != nullptr; sheet = sheet->next) {
+    ok = file.write(kSheetTexels, sheet->bitmap->pixels);
+  }
+  ok = ok && write_records(file, records);
+  file.close();
+  return ok;
+}
+
+// A texture from a file: held by nobody yet, entered under its record's name.
+void enter_loaded(MapDef* map, const char* name) {
+  map->refCount = 0;
+  (void)state().names->add(name, map);
+}
+
 }  // namespace
 
 // ---- textures -------------------------------------------------------------------------
@@ -413,23 +435,14 @@ bool KrTextureManager::loadList(std::string_view fileName) {
     const std::unique_ptr<GFXBitmap> bitmap(load_bitmap(record.name));
     if (bitmap == nullptr || !fits_sheet(*bitmap) || x + bitmap->width > kSide || y + bitmap->height > kSide)
       continue;
-    MapDef* const map = place(*sheet, *bitmap, x, y);
-    if (map == nullptr) continue;
-    map->refCount = 0;
-    (void)state().names->add(record.name, map);
+    if (MapDef* const map = place(*sheet, *bitmap, x, y)) enter_loaded(map, record.name);
   }
   finish_loaded_sheets(first, static_cast<std::int32_t>(sheets));
   return true;
 }
 
 bool KrTextureManager::saveList(std::string_view fileName) {
-  const std::vector<MapRecord> records = saved_records();
-  FileWStream file;
-  if (!file.create(with_extension(fileName, ".txl"))) return false;
-  const auto size = static_cast<std::uint32_t>(12 + kRecordSize * records.size());
-  const bool ok = write_header(file, kListMagic, size) && write_records(file, records);
-  file.close();
-  return ok;
+  return save_file(with_extension(fileName, ".txl"), kListMagic, false);
 }
 
 bool KrTextureManager::loadSheets(std::string_view fileName) {
@@ -466,26 +479,12 @@ bool KrTextureManager::loadSheets(std::string_view fileName) {
     if (sheet == nullptr || !texel_index(record.x, x) || !texel_index(record.y, y) || !texel_index(record.w, w) ||
         !texel_index(record.h, h) || w < 1 || h < 1 || x + w > kSide || y + h > kSide)
       continue;
-    MapDef* const map = new_map(*sheet, x, y, w, h);
-    if (map == nullptr) continue;
-    map->refCount = 0;
-    (void)state().names->add(record.name, map);
+    if (MapDef* const map = new_map(*sheet, x, y, w, h)) enter_loaded(map, record.name);
   }
   finish_loaded_sheets(first, static_cast<std::int32_t>(sheets));
   return true;
 }
 
 bool KrTextureManager::saveSheets(std::string_view fileName) {
-  const std::vector<MapRecord> records = saved_records();
-  FileWStream file;
-  if (!file.create(with_extension(fileName, ".txs"))) return false;
-  const auto size = static_cast<std::uint32_t>(12 + static_cast<std::uint64_t>(kSheetTexels) * state().sheetCount +
-                                               kRecordSize * records.size());
-  bool ok = write_header(file, kSheetMagic, size);
-  for (Sheet* sheet = state().sheets; ok && sheet != nullptr; sheet = sheet->next) {
-    ok = file.write(kSheetTexels, sheet->bitmap->pixels);
-  }
-  ok = ok && write_records(file, records);
-  file.close();
-  return ok;
+  return save_file(with_extension(fileName, ".txs"), kSheetMagic, true);
 }
