@@ -136,9 +136,10 @@ function(ironvale_fuzz_targets dir)
   # Shared sources: every other .cpp of dir but the replay main.
   file(GLOB support CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
   list(FILTER support EXCLUDE REGEX "(_fuzz|/replay_main)\\.cpp$")
-  # The demo generator's parts (not its main), so seeds come from the demo data.
-  file(GLOB demo_parts CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/mkdemo/demo_*.cpp")
-  list(FILTER demo_parts EXCLUDE REGEX "/demo_programs\\.cpp$")
+  # The demo generator's parts and registry (not its main), so seeds come
+  # from the demo data.
+  file(GLOB demo_parts CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/mkdemo/*.cpp")
+  list(FILTER demo_parts EXCLUDE REGEX "/(main|demo_programs)\\.cpp$")
   add_library(fuzz_support OBJECT ${support} ${demo_parts})
   target_include_directories(fuzz_support PUBLIC "${PROJECT_SOURCE_DIR}/${dir}" "${PROJECT_SOURCE_DIR}/tools/mkdemo")
   target_link_libraries(fuzz_support PUBLIC ${A_LINK})
@@ -163,7 +164,7 @@ function(ironvale_fuzz_targets dir)
       add_test(NAME fuzz_${reader} COMMAND ${stem} "${PROJECT_SOURCE_DIR}/${dir}/regressions/${reader}"
                WORKING_DIRECTORY "${scratch}")
       set_tests_properties(fuzz_${reader} PROPERTIES
-        ENVIRONMENT "IRONVALE_BACKEND=headless;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TMPDIR=${scratch}"
+        ENVIRONMENT "IRONVALE_BACKEND=headless;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;IRONVALE_START=record;TMPDIR=${scratch}"
         TIMEOUT 300)
     endif()
   endforeach()

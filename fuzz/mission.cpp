@@ -37,10 +37,6 @@ void enter_demo_campaign() {
 
 std::string campaign_file(const std::string& name) { return demo_folder() + "/cmp1/" + name; }
 
-void restore_campaign_file(const std::string& name) {
-  std::filesystem::copy_file(pristine_folder() + "/cmp1/" + name, campaign_file(name),
-                             std::filesystem::copy_options::overwrite_existing);
-}
 
 void start_mission() {
   time_init();
@@ -63,6 +59,20 @@ void run_frames(int frames) {
     time_update(NOMINAL_FRAME_TICKS);
     (void)sim_step();
   }
+}
+
+void mission_file_input(const std::string& name, std::span<const std::uint8_t> input, int frames) {
+  enter_demo_campaign();
+  (void)write_file("demo/cmp1/" + name, input);
+  (void)catch_exits([frames] {
+    start_mission();
+    run_frames(frames);
+  });
+}
+
+void campaign_seeds(Seeds& seeds, std::initializer_list<const char*> names) {
+  enter_demo_campaign();
+  for (const char* name : names) seeds.push_back({name, read_file(campaign_file(name))});
 }
 
 }  // namespace fuzz

@@ -29,7 +29,10 @@ void exercise(GridFile& file) {
       }
       const GridFile::HeightData& height = file.getHeight(p);
       FUZZ_CHECK(height.normal.z > 0);
-      const IntPoint3 from(p, height.height + 50), to(lo.x + hi.x - p.x, lo.y + hi.y - p.y, height.height - 50);
+      // Undefined corners can reach the search level: heights near the 32-bit limits.
+      const IntPoint3 from(p, wrap::add(height.height, 50));
+      const IntPoint3 to(wrap::sub(wrap::add(lo.x, hi.x), p.x), wrap::sub(wrap::add(lo.y, hi.y), p.y),
+                         wrap::sub(height.height, 50));
       (void)walker.intersect(IntSegment3(from, to), (i + j) % 2 == 0 ? 0 : -1);
     }
   }

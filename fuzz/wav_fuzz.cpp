@@ -55,7 +55,7 @@ void effect(const fuzz::Placed& placed) {
       HMISampleReference reference(&driver, &g_profiles[0]);
       if (reference.prepare()) {
         const SosSampleRecord& record = reference.sampleRecord();
-        FUZZ_CHECK(record.data != nullptr && record.length <= volume.sizeByName("FUZZ.WAV"));
+        FUZZ_CHECK(record.data != nullptr && std::int64_t{record.length} <= volume.sizeByName("FUZZ.WAV"));
         mix(record);
       }
     }

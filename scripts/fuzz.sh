@@ -47,7 +47,7 @@ run_one() {
   [ -f "$root/fuzz/$reader.dict" ] && options+=(-dict="$root/fuzz/$reader.dict")
   local regressions=()
   [ -d "$root/fuzz/regressions/$reader" ] && regressions=("$root/fuzz/regressions/$reader")
-  TMPDIR="$scratch" IRONVALE_BACKEND=headless SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  TMPDIR="$scratch" IRONVALE_BACKEND=headless SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy IRONVALE_START=record \
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$bin" "${options[@]}" "$corpus" "${regressions[@]}" >"$log" 2>&1
   local status=$?

@@ -25,6 +25,17 @@ bool within_exact_range(const IntPoint3& n) {
 
 }  // namespace
 
+bool grid_scaled_normal(const IntPoint3& n, IntPoint3& out) {
+  const std::int32_t length =
+      within_exact_range(n)
+          ? static_cast<std::int32_t>(int_sqrt(static_cast<std::uint32_t>(n.x * n.x + n.y * n.y + n.z * n.z)))
+          : m_approx_length3(n.x, n.y, n.z);
+  if (length <= 0) return false;
+  out.set(wrap::low32(std::int64_t{n.x} * 2048 / length), wrap::low32(std::int64_t{n.y} * 2048 / length),
+          wrap::low32(std::int64_t{n.z} * 2048 / length));
+  return true;
+}
+
 int GridSquareGeometry::splitKind() const {
   const std::int64_t d = (std::int64_t{h0} + h2) - (std::int64_t{h1} + h3);
   return d > 0 ? 1 : (d < 0 ? 0 : 2);
@@ -102,13 +113,8 @@ std::int32_t GridSquareGeometry::heightAt(const IntPoint2& local) const {
 bool GridSquareGeometry::planeHit(Triangle t, const IntSegment3& segment, IntPoint3& out) const {
   IntPoint3 n;
   normalOf(t, n);
-  const std::int32_t length =
-      within_exact_range(n)
-          ? static_cast<std::int32_t>(int_sqrt(static_cast<std::uint32_t>(n.x * n.x + n.y * n.y + n.z * n.z)))
-          : m_approx_length3(n.x, n.y, n.z);
-  if (length <= 0) return false;  // only heights near the 32-bit limits get here
-  const IntPoint3 unit(wrap::low32(std::int64_t{n.x} * 2048 / length), wrap::low32(std::int64_t{n.y} * 2048 / length),
-                       wrap::low32(std::int64_t{n.z} * 2048 / length));
+  IntPoint3 unit;
+  if (!grid_scaled_normal(n, unit)) return false;  // only heights near the 32-bit limits get here
   const IntPoint3 on = splitKind() == 1 ? IntPoint3(0, size, h1) : IntPoint3(0, 0, h0);
   const IntPlane plane(unit, wrap::neg(unit.dot(on)));
   return plane.intersectSegment(segment, out);

@@ -39,6 +39,10 @@ extern std::int32_t gridMorph;
 extern std::uint8_t gridForwardOrder;
 extern std::uint8_t gridClipMask;
 
+// n scaled to length 2048: its length is exact while every component lies
+// within -15000..15000, else max + 11/32 mid + 1/4 min. False for length 0.
+bool grid_scaled_normal(const IntPoint3& n, IntPoint3& out);
+
 struct GridSquareGeometry {
   std::int32_t h0 = 0;  // (x0, y0)
   std::int32_t h1 = 0;  // (x0, y1)

@@ -334,6 +334,14 @@ TEST_F(DrawLayerTest, LocksNestOnTheSurfaceAndOneInterfaceIsCurrent) {
   EXPECT_EQ(kr_current_render_interface(), nullptr);
   ri.unlock();
   EXPECT_EQ(surface->getLockCount(), 0);
+  {
+    KrRenderInterface gone(surface.get());
+    gone.lock();
+    gone.unlock();
+    gone.lock();
+    surface->unlock();
+  }
+  EXPECT_EQ(kr_current_render_interface(), nullptr);
 }
 
 TEST_F(DrawLayerTest, MissingInterfaceOrPaletteIsReportedInTheShellAndPassedOverInTheSimulator) {

@@ -47,20 +47,11 @@ using shapetest::put32;
   return block;
 }
 
-class MaterialTest : public shapetest::ScratchTest {
+class MaterialTest : public shapetest::LibraryTest {
  protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    kr_register_classes();
-    KrTextureManager::destroyAll();
-    kr_set_resource_volume(nullptr);
-    kr_set_search_path(dir.string());
-  }
   void TearDown() override {
-    KrTextureManager::destroyAll();
-    kr_set_search_path(".");
     class_unregister_all();
-    ScratchTest::TearDown();
+    LibraryTest::TearDown();
   }
 };
 

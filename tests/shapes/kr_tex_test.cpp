@@ -29,20 +29,8 @@ using Manager = KrTextureManager;
 
 [[nodiscard]] std::pair<float, float> place_of(const Manager::MapDef* m) { return {m->x, m->y}; }
 
-class TextureTest : public shapetest::ScratchTest {
+class TextureTest : public shapetest::LibraryTest {
  protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    Manager::destroyAll();
-    kr_set_resource_volume(nullptr);
-    kr_set_search_path(dir.string());
-  }
-  void TearDown() override {
-    Manager::destroyAll();
-    kr_set_search_path(".");
-    ScratchTest::TearDown();
-  }
-
   // Saves a bitmap where the list loader finds it by name.
   void saveBitmap(const char* name, std::int32_t w, std::int32_t h, std::uint8_t seed) {
     GFXBitmap* const b = patterned(w, h, seed);

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "kr_base.h"
+#include "kr_tex.h"
+
 namespace shapetest {
 
 namespace fs = std::filesystem;
@@ -30,6 +33,25 @@ class ScratchTest : public ::testing::Test {
   [[nodiscard]] std::string path(const std::string& name) const { return (dir / name).string(); }
 
   fs::path dir;
+};
+
+// A scratch folder that is the library's search path, with the classes
+// registered, no resource volume and an empty texture manager.
+class LibraryTest : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    kr_register_classes();
+    KrTextureManager::destroyAll();
+    kr_set_resource_volume(nullptr);
+    kr_set_search_path(dir.string());
+  }
+  void TearDown() override {
+    KrTextureManager::destroyAll();
+    kr_set_resource_volume(nullptr);
+    kr_set_search_path(".");
+    ScratchTest::TearDown();
+  }
 };
 
 inline void write_file(const fs::path& file, const Bytes& bytes) {

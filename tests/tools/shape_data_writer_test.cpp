@@ -14,21 +14,7 @@
 
 namespace {
 
-class ShapeDataWriterTest : public shapetest::ScratchTest {
- protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    kr_register_classes();
-    KrTextureManager::destroyAll();
-    kr_set_resource_volume(nullptr);
-    kr_set_search_path(dir.string());
-  }
-  void TearDown() override {
-    KrTextureManager::destroyAll();
-    kr_set_search_path(".");
-    ScratchTest::TearDown();
-  }
-};
+using ShapeDataWriterTest = shapetest::LibraryTest;
 
 std::shared_ptr<GFXBitmap> filled(std::int32_t w, std::int32_t h, std::uint8_t colour) {
   std::shared_ptr<GFXBitmap> b(GFXBitmap::create(w, h));

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "demo_models.h"
+#include "file_bytes.h"
 #include "kr_shape.h"
 #include "shape_view.h"
 
@@ -14,15 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using tool_test::read_file;
+using tool_test::write_file;
 
 // Compares with the stored image; IRONVALE_UPDATE_GOLDENS=1 rewrites it.
 void expect_stored_image(const std::string& name, const std::vector<std::uint8_t>& bmp) {

@@ -23,6 +23,10 @@ class KrRenderInterface {
  public:
   // A target on surface (not owned), no material list yet.
   explicit KrRenderInterface(GFXSurface* surface);
+  // A current interface that goes away leaves none current.
+  ~KrRenderInterface();
+  KrRenderInterface(const KrRenderInterface&) = delete;
+  KrRenderInterface& operator=(const KrRenderInterface&) = delete;
 
   // Locks the surface (counted) and makes this the current interface.
   void lock();
@@ -47,6 +51,11 @@ class KrRenderInterface {
 [[nodiscard]] KrRenderInterface* kr_current_render_interface();
 // The library's polygon record as the last draw operation left it (tests).
 [[nodiscard]] const GFXPolygon& kr_library_polygon();
+
+// Mode 2's colour: the palette's shade-map byte of the material's colour at
+// the intensity (16.16) in the current haze block (ri null: the current
+// interface); the plain colour without a shade map.
+[[nodiscard]] std::uint32_t kr_shaded_colour(const KrRenderInterface* ri, const KrMaterial& m, std::int32_t intensity);
 
 // A line between two projected points' screen positions, palette colour.
 void kr_draw_line(KrRenderInterface* ri, std::uint32_t colour, const KrProjectedPoint* a,

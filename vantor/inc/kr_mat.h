@@ -67,6 +67,9 @@ class KrMaterial : public ClassItem {
   [[nodiscard]] const char* getName() const { return name; }
   // Sets the texture name (cut to 19 characters).
   void setName(std::string_view text);
+  // Sets or clears perspective drawing (kPerspective) and chooses the render
+  // mode again; the terrain switches it by distance.
+  void setPerspective(bool on);
 
   std::uint32_t getClassId() const override { return KR_MATERIAL_ID; }
   std::uint32_t getStoredSize() const override;

@@ -56,22 +56,6 @@ void set_shades(const std::int32_t* intensities, std::int32_t count) {
   l.polygon.shades = l.shades;
 }
 
-// Mode 2's colour: the shade-map byte of the palette index at the face
-// intensity in the current haze block. Shades stay inside the palette's map.
-[[nodiscard]] std::uint32_t shaded_colour(const KrRenderInterface* ri, const KrMaterial& m, std::int32_t intensity) {
-  const std::uint32_t index = static_cast<std::uint32_t>(m.paletteIndex) & 0xFF;
-  const KrRenderInterface* const target = ri != nullptr ? ri : kr_current_render_interface();
-  const GFXPalette* const palette =
-      target != nullptr && target->getSurface() != nullptr ? target->getSurface()->getPalette() : nullptr;
-  if (palette == nullptr || palette->getShadeMap() == nullptr) return index;
-  const std::int32_t s = palette->shadeBits;
-  std::int32_t shade = std::clamp(static_cast<std::int32_t>((std::int64_t{intensity} * 32) >> 16), 0, 31);
-  shade = std::min(shade, (1 << s) - 1);
-  const std::int32_t haze = std::clamp(palette->hazeIndex, 0, palette->getMaxHaze());
-  const std::size_t at = (static_cast<std::size_t>(haze) << (s + 8)) + (static_cast<std::size_t>(shade) << 8) + index;
-  return palette->getShadeMap()[at];
-}
-
 // Texture modes: the sheet, the see-through and translucent bits, and the
 // mapped corner coordinates (times 1/depth with perspective). False when the
 // material has no texture to draw from.
@@ -130,7 +114,7 @@ void draw_colour_flat(KrRenderInterface* ri, const KrMaterial* m, const KrProjec
                       std::int32_t count, std::int32_t intensity) {
   GFXSurface* const surface = begin(corners, count);
   if (surface == nullptr || m == nullptr) return;
-  library().polygon.colour = shaded_colour(ri, *m, intensity);
+  library().polygon.colour = kr_shaded_colour(ri, *m, intensity);
   call_entry(surface, Fill::flat, false);
 }
 
@@ -167,6 +151,10 @@ KrRenderInterface::KrRenderInterface(GFXSurface* target) : surface(target) {
   l.polygon.texCoords = l.coordPointers;
 }
 
+KrRenderInterface::~KrRenderInterface() {
+  if (current_interface == this) current_interface = nullptr;
+}
+
 void KrRenderInterface::lock() {
   if (surface != nullptr) surface->lock();
   current_interface = this;
@@ -192,6 +180,22 @@ void KrRenderInterface::setHazeLevel(std::int32_t level) {
 KrRenderInterface* kr_current_render_interface() { return current_interface; }
 
 const GFXPolygon& kr_library_polygon() { return library().polygon; }
+
+// Mode 2's colour: the shade-map byte of the palette index at the face
+// intensity in the current haze block. Shades stay inside the palette's map.
+std::uint32_t kr_shaded_colour(const KrRenderInterface* ri, const KrMaterial& m, std::int32_t intensity) {
+  const std::uint32_t index = static_cast<std::uint32_t>(m.paletteIndex) & 0xFF;
+  const KrRenderInterface* const target = ri != nullptr ? ri : kr_current_render_interface();
+  const GFXPalette* const palette =
+      target != nullptr && target->getSurface() != nullptr ? target->getSurface()->getPalette() : nullptr;
+  if (palette == nullptr || palette->getShadeMap() == nullptr) return index;
+  const std::int32_t s = palette->shadeBits;
+  std::int32_t shade = std::clamp(static_cast<std::int32_t>((std::int64_t{intensity} * 32) >> 16), 0, 31);
+  shade = std::min(shade, (1 << s) - 1);
+  const std::int32_t haze = std::clamp(palette->hazeIndex, 0, palette->getMaxHaze());
+  const std::size_t at = (static_cast<std::size_t>(haze) << (s + 8)) + (static_cast<std::size_t>(shade) << 8) + index;
+  return palette->getShadeMap()[at];
+}
 
 void kr_draw_line(KrRenderInterface* ri, std::uint32_t colour, const KrProjectedPoint* a, const KrProjectedPoint* b) {
   GFXSurface* const surface = ri != nullptr ? ri->getSurface() : nullptr;

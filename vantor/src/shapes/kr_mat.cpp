@@ -10,6 +10,7 @@
 #include "g_surfac.h"
 #include "kr_base.h"
 #include "kr_gfx.h"
+#include "kr_read.h"
 #include "streamio.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 constexpr std::uint32_t kMaterialFixedSize = 32;
 // The smallest stored material chunk: header and fixed fields.
 constexpr std::uint32_t kMinMaterialChunk = 8 + kMaterialFixedSize;
+constexpr std::int64_t kFirstReservation = 256;
 
 // [type][(perspective ? 3 : 0) + lighting]
 constexpr std::int32_t kRenderModes[4][6] = {
@@ -37,7 +39,7 @@ bool skip_bytes(StreamIO& stream, std::uint32_t count) {
   std::uint8_t scratch[64];
   while (count > 0) {
     const std::uint32_t step = std::min<std::uint32_t>(count, sizeof scratch);
-    if (!stream.read(step, scratch)) return false;
+    if (!kr_read_all(stream, step, scratch)) return false;
     count -= step;
   }
   return true;
@@ -102,6 +104,11 @@ void KrMaterial::prepare(const GFXPalette* palette) {
     default:
       break;
   }
+  setRenderMode();
+}
+
+void KrMaterial::setPerspective(bool on) {
+  flags = on ? (flags | kPerspective) : (flags & ~kPerspective);
   setRenderMode();
 }
 
@@ -171,15 +178,15 @@ std::uint32_t KrMaterial::getStoredSize() const {
 bool KrMaterial::read(StreamIO& stream, void*) {
   std::int32_t fields[7] = {};
   for (std::int32_t& field : fields) {
-    if (!stream.readI32(field)) return false;
+    if (!kr_read_i32(stream, field)) return false;
   }
   std::uint32_t stored = 0;
-  if (!stream.readU32(stored)) return false;
+  if (!kr_read_u32(stream, stored)) return false;
   if (class_current_frame() != nullptr && stored > class_frame_remaining(stream)) return false;
   // The field holds 19 characters; the rest of a longer name is skipped.
   const std::uint32_t kept = std::min<std::uint32_t>(stored, kNameSize - 1);
   char text[kNameSize] = {};
-  if (!stream.read(kept, text) || !skip_bytes(stream, stored - kept)) return false;
+  if (!kr_read_all(stream, kept, text) || !skip_bytes(stream, stored - kept)) return false;
   unprepare();
   type = fields[0];
   wordA = fields[1];
@@ -306,14 +313,15 @@ bool KrMaterialList::read(StreamIO& stream, void* argument) {
   } const scope;
   std::int32_t count = 0;
   std::int32_t sets = 0;
-  if (!stream.readI32(count) || !stream.readI32(sets)) return false;
+  if (!kr_read_i32(stream, count) || !kr_read_i32(stream, sets)) return false;
   const std::int64_t wanted = std::int64_t{count} * sets;
   if (count < 0 || sets < 1 || wanted > INT32_MAX) return false;
   // Materials are taken by count, even past a chunk end stated too short, so
-  // the count is held to what actually loads rather than trusted up front.
+  // the count is held to what actually loads rather than trusted up front;
+  // the stated size bounds only a first, small reservation.
   std::vector<KrMaterial*> loaded;
-  loaded.reserve(static_cast<std::size_t>(
-      std::min<std::int64_t>(wanted, class_frame_remaining(stream) / kMinMaterialChunk)));
+  loaded.reserve(static_cast<std::size_t>(std::min<std::int64_t>(
+      {wanted, class_frame_remaining(stream) / kMinMaterialChunk, kFirstReservation})));
   bool ok = true;
   while (ok && static_cast<std::int64_t>(loaded.size()) < wanted) {
     ClassItem* const object = class_load(stream, argument);

@@ -11,6 +11,7 @@
 #include "filstrm.h"
 #include "g_bitmap.h"
 #include "kr_base.h"
+#include "kr_read.h"
 #include "streamio.h"
 
 namespace {
@@ -184,14 +185,7 @@ void shrink_rows(Sheet& sheet, std::int32_t x, std::int32_t y, std::int32_t w, s
 
 [[nodiscard]] bool read_magic(StreamIO& stream, const char (&magic)[4]) {
   char tag[4] = {};
-  return stream.read(4, tag) && std::memcmp(tag, magic, 4) == 0;
-}
-
-[[nodiscard]] bool read_float(StreamIO& stream, float& value) {
-  std::uint32_t bits = 0;
-  if (!stream.readU32(bits)) return false;
-  std::memcpy(&value, &bits, sizeof value);
-  return true;
+  return kr_read_all(stream, 4, tag) && std::memcmp(tag, magic, 4) == 0;
 }
 
 bool write_float(StreamIO& stream, float value) {
@@ -201,15 +195,15 @@ bool write_float(StreamIO& stream, float value) {
 }
 
 [[nodiscard]] bool read_record(StreamIO& stream, MapRecord& record) {
-  if (!stream.read(sizeof record.name, record.name)) return false;
+  if (!kr_read_all(stream, sizeof record.name, record.name)) return false;
   record.name[sizeof record.name - 1] = '\0';
-  return read_float(stream, record.x) && read_float(stream, record.y) && read_float(stream, record.w) &&
-         read_float(stream, record.h) && stream.readU32(record.sheet);
+  return kr_read_f32(stream, record.x) && kr_read_f32(stream, record.y) && kr_read_f32(stream, record.w) &&
+         kr_read_f32(stream, record.h) && kr_read_u32(stream, record.sheet);
 }
 
 [[nodiscard]] bool read_records(StreamIO& stream, std::vector<MapRecord>& records) {
   std::uint32_t count = 0;
-  if (!stream.readU32(count) || count > static_cast<std::uint32_t>(KrTextureManager::kMaxMaps)) return false;
+  if (!kr_read_u32(stream, count) || count > static_cast<std::uint32_t>(KrTextureManager::kMaxMaps)) return false;
   records.resize(count);
   for (MapRecord& record : records) {
     if (!read_record(stream, record)) return false;
@@ -303,7 +297,8 @@ bool write_header(StreamIO& stream, const char (&magic)[4], std::uint32_t size) 
 [[nodiscard]] bool read_sheet_header(StreamIO& stream, const char (&magic)[4], std::uint32_t& sheets) {
   std::uint32_t size = 0;
   std::uint32_t side = 0;
-  return read_magic(stream, magic) && stream.readU32(size) && stream.readU32(side) && stream.readU32(sheets) &&
+  return read_magic(stream, magic) && kr_read_u32(stream, size) && kr_read_u32(stream, side) &&
+         kr_read_u32(stream, sheets) &&
          sheets <= static_cast<std::uint32_t>(KrTextureManager::kMaxFileSheets);
 }
 
@@ -459,7 +454,7 @@ bool KrTextureManager::loadSheets(std::string_view fileName) {
     ok = first != nullptr;
   }
   for (Sheet* sheet = first; ok && sheet != nullptr; sheet = sheet->next) {
-    ok = stream->read(kSheetTexels, sheet->bitmap->pixels);
+    ok = kr_read_all(*stream, kSheetTexels, sheet->bitmap->pixels);
   }
   std::vector<MapRecord> records;
   ok = ok && read_records(*stream, records);
