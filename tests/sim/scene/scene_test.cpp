@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <tuple>
 
@@ -12,6 +13,8 @@
 #include "KRNEW.h"
 #include "SCREEN.h"
 #include "SKY.h"
+#include "STUBS.h"
+#include "g_edge.h"
 #include "g_span.h"
 #include "g_surfac.h"
 #include "g_table.h"
@@ -106,8 +109,9 @@ TEST_F(DemoScene, TheMaterialListHasThreeTexturedSetsAndSquaresUseIt) {
 // rasterizer needs, for one world render.
 class OutputSurface {
  public:
-  OutputSurface(std::int32_t w, std::int32_t h)
-      : previous_table_(GFXMemSurface::setFunctionTable(&gfx_plain_table)),
+  // masked: the surface draws through a whole-window mask, as the cockpit view does.
+  OutputSurface(std::int32_t w, std::int32_t h, bool masked = false)
+      : previous_table_(GFXMemSurface::setFunctionTable(masked ? &gfx_masked_table : &gfx_plain_table)),
         spans_(span_buffer_alloc(3072)),
         surface_(GFXMemSurface::create(w, h)),
         previous_output_(screen_output) {
@@ -116,8 +120,20 @@ class OutputSurface {
     if (palette_ != nullptr) surface_->setPalette(palette_.get(), 0, 256);
     krnew_rebind_render_interface();
     surface_->clear(0);
+    if (!masked) return;
+    surface_->lock();
+    for (std::int32_t y = 0; y < h; ++y) std::memset(surface_->getAddress(0, y), 0, static_cast<std::size_t>(w));
+    (void)mask_.buildFromBitmap(*surface_, 0);
+    surface_->unlock();
+    (void)mask_.snapshot();
+    surface_->setEdgeList(&mask_);
+    surface_->setFlag(kSurfMask);
+    screen_target = surface_.get();
+    set_view_ready(true);
   }
   ~OutputSurface() {
+    set_view_ready(false);
+    if (screen_target == surface_.get()) screen_target = nullptr;
     krnew_release_render_interface();
     screen_output = previous_output_;
     if (spans_) span_buffer_free();
@@ -137,11 +153,13 @@ class OutputSurface {
   bool spans_;
   std::unique_ptr<GFXMemSurface> surface_;
   std::unique_ptr<GFXPalette> palette_;
+  GFXEdgeList mask_{2000, 8000};
   GFXSurface* previous_output_;
 };
 
 TEST_F(DemoScene, TheWorldRenderDrawsSkyAboveTheHorizonAndTerrainBelowIt) {
-  OutputSurface output(160, 120);
+  for (const bool masked : {false, true}) {
+  OutputSurface output(160, 120, masked);
   EyeRecord eye{0, world(0, -5000, 1500), IntEulerAngles(-2000, 0, 0)};
   Kr_CAM record;
   record.eye = &eye;
@@ -156,8 +174,9 @@ TEST_F(DemoScene, TheWorldRenderDrawsSkyAboveTheHorizonAndTerrainBelowIt) {
     const std::uint8_t low = output.pixel(x, 115);
     ground += low != SKY_COLOUR && low != 0 ? 1 : 0;
   }
-  EXPECT_EQ(sky, 160);
-  EXPECT_EQ(ground, 160);
+  EXPECT_EQ(sky, 160) << masked;
+  EXPECT_EQ(ground, 160) << masked;
+  }
 }
 
 TEST(Scene, WithoutATerrainTheGroundIsFlatAndNothingBlocks) {
