@@ -82,7 +82,15 @@ struct Frame {
 // Records the polygons the rasterizer is given.
 struct Capture {
   static inline std::vector<std::int32_t> counts;
-  static void flat(GFXSurface*, GFXPolygon* p, std::uint32_t) { counts.push_back(p->count); }
+  static inline std::int32_t unevenShades = 0;
+  static inline std::int32_t darkShades = 0;
+  static void flat(GFXSurface*, GFXPolygon* p, std::uint32_t) {
+    counts.push_back(p->count);
+    for (std::int32_t i = 0; i < p->count; ++i) {
+      unevenShades += p->shades[i] != p->shades[0] ? 1 : 0;
+      darkShades += p->shades[i] == 0 ? 1 : 0;
+    }
+  }
 };
 
 struct Item : KrRenderItem {
@@ -176,6 +184,7 @@ TEST(GridRender, CoarserSquaresTakeTheirFinerNeighboursMidpoints) {
   table.polyFlat = &Capture::flat;
   const GFXFunctionTable* previous = GFXMemSurface::setFunctionTable(&table);
   Capture::counts.clear();
+  Capture::unevenShades = Capture::darkShades = 0;
   f.render.render();
   GFXMemSurface::setFunctionTable(previous);
   ASSERT_FALSE(Capture::counts.empty());
@@ -184,6 +193,9 @@ TEST(GridRender, CoarserSquaresTakeTheirFinerNeighboursMidpoints) {
   EXPECT_GE(*sizes.rbegin(), 4);  // a triangle with an inserted midpoint
   EXPECT_LE(*sizes.rbegin(), 6);  // five points, one more from the near cut
   EXPECT_EQ(static_cast<std::int32_t>(Capture::counts.size()), f.render.polygonCount());
+  // Polygons cut at the near distance carry the triangle's intensity at every vertex too.
+  EXPECT_EQ(Capture::unevenShades, 0);
+  EXPECT_EQ(Capture::darkShades, 0);
 }
 
 TEST(GridRender, ObjectsFollowTheirSquareAndLeftoversComeLast) {
@@ -226,6 +238,30 @@ TEST(GridRender, ObjectsFollowTheirSquareAndLeftoversComeLast) {
   drawn.clear();
   g.render.render();
   EXPECT_EQ(drawn, (std::vector<std::string>{"lostA", "lostB"}));
+}
+
+TEST(GridRender, SquaresSeenFromBelowDrawOnlyTheirObjects) {
+  Terrain t;
+  Frame f(t, {8192, 2000, -600}, 0, -10);  // under the ground, looking a little up
+  ASSERT_FALSE(f.render.nodeList().empty());
+  std::vector<std::string> drawn;
+  Item ahead("ahead", &drawn);
+  EXPECT_TRUE(f.render.addObject({8192 + 40, 2000 + 3000}, 20, &ahead));
+  std::vector<bool> finals;
+  f.render.setDrawCallback([&](KrRenderItem** items, std::int32_t count, bool final) {
+    finals.push_back(final);
+    items[0]->render(8);
+  });
+  f.render.render();
+  // Only far slivers whose rounded screen corners turn round pass the facing test.
+  std::int32_t ground = 0;
+  for (std::int32_t y = 0; y < 120; ++y) {
+    for (std::int32_t x = 0; x < 160; ++x) ground += f.view.pixel(x, y) == kGround ? 1 : 0;
+  }
+  EXPECT_LT(ground, 160 * 120 / 100);
+  EXPECT_LT(f.render.polygonCount() * 20, static_cast<std::int32_t>(f.render.nodeList().size()));
+  EXPECT_EQ(drawn, (std::vector<std::string>{"ahead"}));
+  EXPECT_EQ(finals, (std::vector<bool>{false}));
 }
 
 TEST(GridRender, ASquareWithoutAUsableMaterialDrawsNothingButItsObjects) {

@@ -95,6 +95,17 @@ TEST(GridSquareGeometry, ASegmentMeetsTheSurfaceOfItsTriangle) {
   EXPECT_FALSE(flat.intersectSegment(IntSegment3({10, 20, 300}, {10, 20, 150}), hit));    // ends above
 }
 
+// A plane's normal is scaled by its exact length while every component lies
+// within 15000, else by max + 11/32 mid + 1/4 min: 15001 / 15006 * 2048 gives
+// 2047, and the plane tilts that little less.
+TEST(GridSquareGeometry, TheNormalLengthIsApproximatedPast15000) {
+  IntPoint3 hit;
+  ASSERT_TRUE(square(0, 0, -15000, -15000, 4).intersectSegment(IntSegment3({8, 5, 0}, {8, 5, -20000}), hit));
+  EXPECT_EQ(hit.z, -8192);
+  ASSERT_TRUE(square(0, 0, -15001, -15001, 4).intersectSegment(IntSegment3({8, 5, 0}, {8, 5, -20000}), hit));
+  EXPECT_EQ(hit.z, -8188);
+}
+
 TEST(GridSquareGeometry, StoredSquareDefaultsAndSwitches) {
   const GridSquare s;
   EXPECT_EQ(s.node, GridLeaf);

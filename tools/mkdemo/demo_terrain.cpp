@@ -38,11 +38,11 @@ constexpr std::int32_t kWaterLevel = -120;
 
 enum Material : std::uint8_t { Grass, Rock, Concrete, Water, MaterialCount };
 
-struct TextureSpec {
+struct TextureLook {
   const char* name;
   std::uint8_t base, spread;  // palette indices of the demo palette's ramps
 };
-const TextureSpec kTextures[MaterialCount] = {
+const TextureLook kTextures[MaterialCount] = {
     {"grass", 124, 12}, {"rock", 18, 16}, {"concrete", 30, 6}, {"water", 174, 10}};
 constexpr std::int32_t kSets = 3;
 constexpr std::int32_t kTextureSizes[kSets] = {64, 32, 16};
@@ -140,13 +140,13 @@ bool stored_bytes(const fs::path& scratch, Write write, std::vector<std::uint8_t
 }
 
 // A noisy tile of the texture's ramp; smaller sets are coarser copies.
-std::unique_ptr<GFXBitmap> texture_bitmap(const TextureSpec& spec, std::int32_t size) {
+std::unique_ptr<GFXBitmap> texture_bitmap(const TextureLook& look, std::int32_t size) {
   std::unique_ptr<GFXBitmap> bitmap(GFXBitmap::create(size, size));
-  std::uint32_t seed = static_cast<std::uint32_t>(spec.base) * 2654435761u;
+  std::uint32_t seed = static_cast<std::uint32_t>(look.base) * 2654435761u;
   for (std::int32_t y = 0; y < size; ++y) {
     for (std::int32_t x = 0; x < size; ++x) {
       seed = seed * 1103515245u + 12345u;
-      *bitmap->pixelAt(x, y) = static_cast<std::uint8_t>(spec.base + (seed >> 16) % spec.spread);
+      *bitmap->pixelAt(x, y) = static_cast<std::uint8_t>(look.base + (seed >> 16) % look.spread);
     }
   }
   return bitmap;

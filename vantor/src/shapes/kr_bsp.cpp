@@ -17,10 +17,7 @@ std::int32_t detail_scale = 0x10000;
 // Reads `count` i32 values into v; the count is bounded by the chunk first.
 bool read_words(StreamIO& stream, std::int32_t count, std::vector<std::int32_t>& v) {
   if (count < 0 || static_cast<std::uint32_t>(count) > class_frame_remaining(stream) / 4) return false;
-  v.resize(static_cast<std::size_t>(count));
-  for (std::int32_t& w : v)
-    if (!stream.readI32(w)) return false;
-  return true;
+  return kr_read_records(count, v, [&stream](std::int32_t& w) { return stream.readI32(w); });
 }
 
 bool write_words(StreamIO& stream, const std::vector<std::int32_t>& v) {
@@ -92,13 +89,11 @@ bool KrBSPPart::read(StreamIO& stream, void* argument) {
   std::int32_t count = 0;
   if (!KrPartList::read(stream, argument) || !stream.readI32(count)) return false;
   if (count < 0 || static_cast<std::uint32_t>(count) > class_frame_remaining(stream) / 28) return false;
-  nodes.resize(static_cast<std::size_t>(count));
-  for (KrBSPNode& node : nodes) {
-    if (!node.normal.read(stream) || !stream.readI32(node.coeff) || !stream.readU32(node.front) ||
-        !stream.readU32(node.back))
-      return false;
-  }
-  return read_words(stream, count, transforms) && validReferences();
+  const bool ok = kr_read_records(count, nodes, [&stream](KrBSPNode& node) {
+    return node.normal.read(stream) && stream.readI32(node.coeff) && stream.readU32(node.front) &&
+           stream.readU32(node.back);
+  });
+  return ok && read_words(stream, count, transforms) && validReferences();
 }
 
 bool KrBSPPart::write(StreamIO& stream, void* argument) const {

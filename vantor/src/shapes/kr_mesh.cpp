@@ -58,26 +58,23 @@ bool KrMesh::read(StreamIO& stream, void* argument) {
   if (v < 0 || t < 0 || f < 0 || v > kMaxVertices) return false;
   const std::uint64_t bytes = 24 * std::uint64_t(v) + 8 * std::uint64_t(t) + 28 * std::uint64_t(f);
   if (bytes > class_frame_remaining(stream)) return false;
-  vertices.resize(static_cast<std::size_t>(v));
-  for (KrVertex& vertex : vertices)
-    if (!vertex.position.read(stream) || !vertex.normal.read(stream)) return false;
-  textureCoords.resize(static_cast<std::size_t>(t));
-  for (KrTexCoord& c : textureCoords) {
+  const bool ok = kr_read_records(v, vertices, [&stream](KrVertex& vertex) {
+    return vertex.position.read(stream) && vertex.normal.read(stream);
+  }) && kr_read_records(t, textureCoords, [&stream](KrTexCoord& c) {
     std::int32_t s = 0, u = 0;
     if (!stream.readI32(s) || !stream.readI32(u)) return false;
     c.s = static_cast<float>(s) / 65536.0f;
     c.t = static_cast<float>(u) / 65536.0f;
-  }
-  faces.resize(static_cast<std::size_t>(f));
-  for (KrMeshFace& face : faces) {
-    bool ok = true;
-    for (std::int16_t& i : face.vertices) ok = ok && stream.readI16(i);
-    for (std::int16_t& i : face.textures) ok = ok && stream.readI16(i);
-    ok = ok && stream.readI16(face.centre) && stream.readI16(face.material) && stream.readU32(face.spare[0]) &&
-         stream.readU32(face.spare[1]);
-    if (!ok || !validFace(face)) return false;
-  }
-  return true;
+    return true;
+  });
+  return ok && kr_read_records(f, faces, [this, &stream](KrMeshFace& face) {
+    bool read = true;
+    for (std::int16_t& i : face.vertices) read = read && stream.readI16(i);
+    for (std::int16_t& i : face.textures) read = read && stream.readI16(i);
+    read = read && stream.readI16(face.centre) && stream.readI16(face.material) && stream.readU32(face.spare[0]) &&
+           stream.readU32(face.spare[1]);
+    return read && validFace(face);
+  });
 }
 
 bool KrMesh::write(StreamIO& stream, void* argument) const {

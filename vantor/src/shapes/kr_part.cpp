@@ -216,7 +216,6 @@ bool KrPartList::read(StreamIO& stream, void* argument) {
   if (count < 0 || static_cast<std::uint32_t>(count) > class_frame_remaining(stream) / 8) return false;
   if (list_read_depth >= kMaxDepth) return false;
   ++list_read_depth;
-  children_.reserve(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count && stream.getStatus() == StreamIO::Ok; ++i) {
     ClassItem* item = class_load(stream, argument);
     auto* part = dynamic_cast<KrPartBase*>(item);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // As many blanks as the indent, one for 0 (the dumps' "%*c").
 inline void kr_print_indent(std::int32_t indent) { std::printf("%*c", static_cast<int>(indent), ' '); }
@@ -20,4 +21,17 @@ inline void kr_print_indent(std::int32_t indent) { std::printf("%*c", static_cas
   if (listSize == 0) return 0;
   const std::uint64_t size = listSize + extra;
   return size > UINT32_MAX ? 0 : static_cast<std::uint32_t>(size);
+}
+
+// Reads count records one by one, so memory grows only with the data really
+// there (a chunk's stated size may be far larger than its stream).
+template <class T, class ReadOne>
+[[nodiscard]] bool kr_read_records(std::int32_t count, std::vector<T>& out, ReadOne readOne) {
+  out.clear();
+  for (std::int32_t i = 0; i < count; ++i) {
+    T record{};
+    if (!readOne(record)) return false;
+    out.push_back(record);
+  }
+  return true;
 }

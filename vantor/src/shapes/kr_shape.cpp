@@ -69,10 +69,7 @@ bool KrShape::read(StreamIO& stream, void* argument) {
   std::int32_t count = 0;
   if (!KrPartList::read(stream, argument) || !stream.readI32(count)) return false;
   if (count < 0 || static_cast<std::uint32_t>(count) > class_frame_remaining(stream) / 4) return false;
-  sequenceLengths.resize(static_cast<std::size_t>(count));
-  for (std::uint32_t& length : sequenceLengths)
-    if (!stream.readU32(length)) return false;
-  return true;
+  return kr_read_records(count, sequenceLengths, [&stream](std::uint32_t& length) { return stream.readU32(length); });
 }
 
 bool KrShape::write(StreamIO& stream, void* argument) const {
