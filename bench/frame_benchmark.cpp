@@ -1,7 +1,7 @@
 // The simulator's 3-D view of the demo mission's terrain (the world render:
 // locks, listener, scene queue, terrain through the scene camera, sky) on a
 // 640x480 and a 320x240 output surface, in milliseconds per frame with the
-// polygons drawn, beside memset of the frame. The cockpit, panels and the
+// polygons drawn, beside a memcpy of the frame. The cockpit, panels and the
 // rest of a whole frame are not in it yet.
 #include <benchmark/benchmark.h>
 
@@ -83,17 +83,19 @@ void BM_WorldView(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldView)->ArgNames({"w", "h"})->Args({640, 480})->Args({320, 240})->Unit(benchmark::kMillisecond);
 
-// Baseline: clearing the same frame with memset.
-void BM_FrameMemset(benchmark::State& state) {
-  std::vector<std::uint8_t> frame(static_cast<std::size_t>(state.range(0) * state.range(1)));
-  std::uint8_t value = 0;
+// Baseline: copying a finished frame once with memcpy, as presenting it does.
+void BM_FrameCopy(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(0) * state.range(1));
+  std::vector<std::uint8_t> source(bytes, 7), target(bytes);
   for (auto _ : state) {
-    std::memset(frame.data(), ++value, frame.size());
-    benchmark::DoNotOptimize(frame.data());
+    ++source[bytes / 2];
+    std::memcpy(target.data(), source.data(), bytes);
+    benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(frame.size()));
+  if (target[bytes / 2] != source[bytes / 2]) state.SkipWithError("the copy lost the frame");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
-BENCHMARK(BM_FrameMemset)->ArgNames({"w", "h"})->Args({640, 480})->Args({320, 240})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCopy)->ArgNames({"w", "h"})->Args({640, 480})->Args({320, 240})->Unit(benchmark::kMillisecond);
 
 }  // namespace
