@@ -12,7 +12,12 @@
 #include "DUMMY.h"
 #include "KRNEW.h"
 #include "SCREEN.h"
+#include "SIM.h"
 #include "SKY.h"
+#include "WORLD.h"
+#include "kr_base.h"
+#include "kr_shape.h"
+#include "volstrm.h"
 #include "STUBS.h"
 #include "g_edge.h"
 #include "g_span.h"
@@ -177,6 +182,52 @@ TEST_F(DemoScene, TheWorldRenderDrawsSkyAboveTheHorizonAndTerrainBelowIt) {
   EXPECT_EQ(sky, 160) << masked;
   EXPECT_EQ(ground, 160) << masked;
   }
+}
+
+// A bunker queued by the world render on the airfield, 1500 ahead of an eye
+// that looks along the ground: its pixels replace the terrain's.
+TEST_F(DemoScene, AQueuedShapeIsDrawnOverTheTerrain) {
+  VolumeRStream shapes;
+  ASSERT_TRUE(shapes.openVolume("shapes.vol"));
+  kr_set_resource_volume(&shapes);
+  ShapeInfo bunker;
+  const bool loaded = shape_entry_load("bunker", bunker);
+  kr_set_resource_volume(nullptr);
+  ASSERT_TRUE(loaded);
+  ASSERT_NE(bunker.shape->materialList(), nullptr);
+  const std::size_t saved_size = shape_set.size();
+  const std::uint16_t saved_player = player_shape;
+  shape_set.push_back(bunker);
+  player_shape = 0xFFFF;
+  DrawRecord record;
+  record.shape = static_cast<std::uint16_t>(saved_size);
+  record.position = world(0, -3500, 0);
+  DrawRecord* list[1] = {&record};
+  EyeRecord eye{0, world(0, -5000, 150), IntEulerAngles(-800, 0, 0)};
+  Kr_CAM camera;
+  camera.eye = &eye;
+  camera.width = 160;
+  camera.height = 120;
+  std::vector<std::uint8_t> pictures[2];
+  for (const std::int32_t count : {0, 1}) {
+    OutputSurface output(160, 120);
+    IntEulerAngles angles;
+    krnew_set_view_camera(camera, angles, 0);
+    krnew_render_world(camera, list, count);
+    for (std::int32_t y = 0; y < 120; ++y)
+      for (std::int32_t x = 0; x < 160; ++x) pictures[count].push_back(output.pixel(x, y));
+  }
+  shape_set.resize(saved_size);
+  player_shape = saved_player;
+  std::int32_t changed = 0, outside = 0;
+  for (std::size_t i = 0; i < pictures[0].size(); ++i) {
+    if (pictures[0][i] == pictures[1][i]) continue;
+    ++changed;
+    const std::int32_t x = static_cast<std::int32_t>(i % 160);
+    outside += x < 40 || x >= 120 ? 1 : 0;  // the bunker stands in the middle
+  }
+  EXPECT_GT(changed, 100);
+  EXPECT_EQ(outside, 0);
 }
 
 TEST(Scene, WithoutATerrainTheGroundIsFlatAndNothingBlocks) {
