@@ -4,11 +4,8 @@
 #include "SIMSTUBS.h"
 
 #include "AMATH.h"
+#include "SCREEN.h"
 #include "TRACE.h"
-
-// Waits for the scene renderer: no collisions, the scene's full view distance.
-bool scene_collision_flag() { return false; }
-std::int32_t scene_view_distance() { return 64000; }
 
 // Wait for the message layer, cockpit, radar warning, view and sky; messages
 // and radar contacts are recorded in the combat trace.
@@ -49,18 +46,24 @@ bool fullscreen_mode_step(std::int32_t) { return true; }
 // Waits for the screen layer.
 void end_menu_draw(const std::string&, const std::string&) {}
 
-// Wait for the scene's sun and the shadows.
-void sun_setup() {}
+// Wait for the shadows.
 void player_shadow_create(std::int32_t) {}
 void player_shadow_place(const IntPoint3&, const IntEulerAngles&) {}
 
-// Wait for the screen layer's start of the cockpit picture and palette.
+// Waits for the screen layer's start of the cockpit picture.
 void screen_start_cockpit() {}
-void screen_start_palette() {}
+// The start palette ("ecp.zpl") with translucency 0, for the world's shading;
+// the software cursor waits for the screen layer.
+void screen_start_palette() {
+  GFXPalette* const palette = screen_load_palette("ecp.zpl");
+  if (palette == nullptr) return;
+  screen_set_palette(palette);
+  screen_free_palette(palette);
+  (void)screen_palette_object().setTranslucencyLevel(0);
+}
 
 // Wait for the view, the world render, the cockpit, the
 // radar warning and the message layer: nothing is drawn.
-void sim_draw_3d_view(std::int16_t) {}
 void hud_draw(std::int16_t) {}
 void rwr_draw(std::int16_t) {}
 void message_draw(std::int16_t) {}

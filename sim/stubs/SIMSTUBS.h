@@ -10,10 +10,6 @@
 #include <string>
 #include <vector>
 
-// ---- scene rendering (waits for the scene renderer) ----
-[[nodiscard]] bool scene_collision_flag();
-[[nodiscard]] std::int32_t scene_view_distance();
-
 // ---- cockpit, messages, radar warning, view ----
 void message_init();
 void message_tick();
@@ -53,7 +49,6 @@ bool fullscreen_mode_step(std::int32_t mode);
 void end_menu_draw(const std::string& first, const std::string& second);
 
 // ---- mission start pieces of later areas ----
-void sun_setup();                // the scene's sun
 // The player's shadow on the aircraft's radius ("q17shb.bmp", base level 2,
 // fade 4 / 5000, near 8000, height 50000).
 void player_shadow_create(std::int32_t radius);
@@ -64,7 +59,6 @@ void screen_start_cockpit();
 void screen_start_palette();
 
 // ---- frame pieces of later areas ----
-void sim_draw_3d_view(std::int16_t repaint_count);
 void hud_draw(std::int16_t repaint_count);
 void rwr_draw(std::int16_t repaint_count);
 void message_draw(std::int16_t repaint_count);

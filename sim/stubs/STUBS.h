@@ -38,6 +38,8 @@ void cockpit_set_buffer_count(std::int16_t buffers);
 
 // --- the in-flight menus ------------------------------------------------------------------
 void set_view_ready(bool ready);
+// Set once the first frame is complete: the scene then draws through the clipper.
+[[nodiscard]] bool view_is_ready();
 
 // --- the simulator's view manager ---------------------------------------------------------
 [[nodiscard]] ViewManager* view_manager_create_sim();

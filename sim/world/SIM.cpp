@@ -9,6 +9,7 @@
 #include "ACTOR.h"
 #include "ATTACK.h"
 #include "NPC_NPC.h"
+#include "KRNEW.h"
 #include "SCENE.h"
 #include "SCREEN.h"
 #include "SIMSTUBS.h"
@@ -265,7 +266,7 @@ void sim_start() {
   message_init();
   hud_load();
   kr_register_classes();
-  sun_setup();
+  krnew_sun_setup();
   scene_setup(mission);
   load_shape_set(0, numbered_file_name("shape", mission, "dat"));
   kr_set_search_path(".");
@@ -278,6 +279,8 @@ void sim_start() {
     o.cruise_speed = static_cast<std::int16_t>(object_type(o.type).cruise_speed);
   }
   tad_init();
+  krnew_set_render_hooks([](DrawRecord* const*, std::int32_t) { tad_render_begin(); },
+                         [](DrawRecord* const*, std::int32_t) { tad_render_end(); });
   gforce_init();
   damage_reset();
   degrade_reset();
@@ -497,7 +500,7 @@ void sim_player_step() {
   const std::int32_t surface = ground_height(p);
   const bool damage = sim_damage_on();
   if (player_down != 0 && damage) {
-    if (surface + CRASH_HEIGHT >= p.z || scene_collision_flag()) sim_crash();
+    if (surface + CRASH_HEIGHT >= p.z || scene_player_hit()) sim_crash();
     if (crash_started) sim_crash_countdown();
   } else {
     if (surface + WHEEL_HEIGHT >= p.z) {

@@ -51,6 +51,12 @@ bool write_loose_files(const fs::path& dir, std::vector<std::string>& names, std
     return false;
   }
   names.emplace_back("reserved.pal");
+  // The simulator's start palette: the same colours with their shade and haze tables.
+  if (!palette->save((dir / "ecp.zpl").string())) {
+    why = "cannot write ecp.zpl";
+    return false;
+  }
+  names.emplace_back("ecp.zpl");
   for (const FontFile& f : kFonts) {
     const auto font = gfxmake::make_font(f.spec);
     if (!font || !font->save((dir / f.name).string())) {

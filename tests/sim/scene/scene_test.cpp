@@ -5,10 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <tuple>
 
+#include "DUMMY.h"
+#include "KRNEW.h"
+#include "SCREEN.h"
+#include "SIM.h"
+#include "SKY.h"
+#include "WORLD.h"
+#include "kr_base.h"
+#include "kr_shape.h"
+#include "volstrm.h"
+#include "STUBS.h"
+#include "g_edge.h"
+#include "g_span.h"
+#include "g_surfac.h"
+#include "g_table.h"
 #include "grid_file.h"
 #include "kr_mat.h"
+
+#include <memory>
 
 namespace {
 
@@ -92,6 +110,126 @@ TEST_F(DemoScene, TheMaterialListHasThreeTexturedSetsAndSquaresUseIt) {
   EXPECT_EQ(scene_terrain()->getHeight(world(0, 0)).material, list->getMaterial(2));  // concrete
 }
 
+// A memory surface as the display's output, with the span buffer the
+// rasterizer needs, for one world render.
+class OutputSurface {
+ public:
+  // masked: the surface draws through a whole-window mask, as the cockpit view does.
+  OutputSurface(std::int32_t w, std::int32_t h, bool masked = false)
+      : previous_table_(GFXMemSurface::setFunctionTable(masked ? &gfx_masked_table : &gfx_plain_table)),
+        spans_(span_buffer_alloc(3072)),
+        surface_(GFXMemSurface::create(w, h)),
+        previous_output_(screen_output) {
+    screen_output = surface_.get();
+    palette_.reset(GFXPalette::load("reserved.pal"));
+    if (palette_ != nullptr) surface_->setPalette(palette_.get(), 0, 256);
+    krnew_rebind_render_interface();
+    surface_->clear(0);
+    if (!masked) return;
+    surface_->lock();
+    for (std::int32_t y = 0; y < h; ++y) std::memset(surface_->getAddress(0, y), 0, static_cast<std::size_t>(w));
+    (void)mask_.buildFromBitmap(*surface_, 0);
+    surface_->unlock();
+    (void)mask_.snapshot();
+    surface_->setEdgeList(&mask_);
+    surface_->setFlag(kSurfMask);
+    screen_target = surface_.get();
+    set_view_ready(true);
+  }
+  ~OutputSurface() {
+    set_view_ready(false);
+    if (screen_target == surface_.get()) screen_target = nullptr;
+    krnew_release_render_interface();
+    screen_output = previous_output_;
+    if (spans_) span_buffer_free();
+    GFXMemSurface::setFunctionTable(previous_table_);
+  }
+  OutputSurface(const OutputSurface&) = delete;
+  OutputSurface& operator=(const OutputSurface&) = delete;
+  [[nodiscard]] std::uint8_t pixel(std::int32_t x, std::int32_t y) const {
+    surface_->lock();
+    const std::uint8_t p = *surface_->getAddress(x, y);
+    surface_->unlock();
+    return p;
+  }
+
+ private:
+  const GFXFunctionTable* previous_table_;
+  bool spans_;
+  std::unique_ptr<GFXMemSurface> surface_;
+  std::unique_ptr<GFXPalette> palette_;
+  GFXEdgeList mask_{2000, 8000};
+  GFXSurface* previous_output_;
+};
+
+TEST_F(DemoScene, TheWorldRenderDrawsSkyAboveTheHorizonAndTerrainBelowIt) {
+  for (const bool masked : {false, true}) {
+  OutputSurface output(160, 120, masked);
+  EyeRecord eye{0, world(0, -5000, 1500), IntEulerAngles(-2000, 0, 0)};
+  Kr_CAM record;
+  record.eye = &eye;
+  record.width = 160;
+  record.height = 120;
+  IntEulerAngles angles;
+  krnew_set_view_camera(record, angles, 0);
+  krnew_render_world(record, nullptr, 0);
+  std::int32_t sky = 0, ground = 0;
+  for (std::int32_t x = 0; x < 160; ++x) {
+    sky += output.pixel(x, 2) == SKY_COLOUR ? 1 : 0;
+    const std::uint8_t low = output.pixel(x, 115);
+    ground += low != SKY_COLOUR && low != 0 ? 1 : 0;
+  }
+  EXPECT_EQ(sky, 160) << masked;
+  EXPECT_EQ(ground, 160) << masked;
+  }
+}
+
+// A bunker queued by the world render on the airfield, 1500 ahead of an eye
+// that looks along the ground: its pixels replace the terrain's.
+TEST_F(DemoScene, AQueuedShapeIsDrawnOverTheTerrain) {
+  VolumeRStream shapes;
+  ASSERT_TRUE(shapes.openVolume("shapes.vol"));
+  kr_set_resource_volume(&shapes);
+  ShapeInfo bunker;
+  const bool loaded = shape_entry_load("bunker", bunker);
+  kr_set_resource_volume(nullptr);
+  ASSERT_TRUE(loaded);
+  ASSERT_NE(bunker.shape->materialList(), nullptr);
+  const std::size_t saved_size = shape_set.size();
+  const std::uint16_t saved_player = player_shape;
+  shape_set.push_back(bunker);
+  player_shape = 0xFFFF;
+  DrawRecord record;
+  record.shape = static_cast<std::uint16_t>(saved_size);
+  record.position = world(0, -3500, 0);
+  DrawRecord* list[1] = {&record};
+  EyeRecord eye{0, world(0, -5000, 150), IntEulerAngles(-800, 0, 0)};
+  Kr_CAM camera;
+  camera.eye = &eye;
+  camera.width = 160;
+  camera.height = 120;
+  std::vector<std::uint8_t> pictures[2];
+  for (const std::int32_t count : {0, 1}) {
+    OutputSurface output(160, 120);
+    IntEulerAngles angles;
+    krnew_set_view_camera(camera, angles, 0);
+    krnew_render_world(camera, list, count);
+    for (std::int32_t y = 0; y < 120; ++y)
+      for (std::int32_t x = 0; x < 160; ++x) pictures[count].push_back(output.pixel(x, y));
+  }
+  shape_set.resize(saved_size);
+  player_shape = saved_player;
+  std::int32_t changed = 0, outside = 0;
+  for (std::size_t i = 0; i < pictures[0].size(); ++i) {
+    if (pictures[0][i] == pictures[1][i]) continue;
+    ++changed;
+    const std::int32_t x = static_cast<std::int32_t>(i % 160);
+    outside += x < 40 || x >= 120 ? 1 : 0;  // the bunker stands in the middle
+  }
+  EXPECT_GT(changed, 100);
+  EXPECT_EQ(outside, 0);
+}
+
 TEST(Scene, WithoutATerrainTheGroundIsFlatAndNothingBlocks) {
   scene_teardown();
   EXPECT_EQ(scene_terrain(), nullptr);
@@ -100,6 +238,50 @@ TEST(Scene, WithoutATerrainTheGroundIsFlatAndNothingBlocks) {
   EXPECT_TRUE(terrain_line_clear(world(0, 0, -50), world(9000, 9000, -50)));
   IntPoint3 hit;
   EXPECT_FALSE(terrain_line_blocked(world(0, 0, -50), world(9000, 9000, -50), hit));
+}
+
+TEST(SceneDetail, PreferencesSetTheVisibilityTextureAndShapeDetailWithinTheirTables) {
+  const struct {
+    std::int32_t haze, texture, near, far, material_distance, haze_level;
+  } cases[] = {
+      {4, 2, 30000, 100000, 65000, 4},   {4, 4, 30000, 100000, 100000, 4}, {0, 2, 7500, 60000, 33750, 0},
+      {9, 2, 30000, 100000, 65000, 4},   // clamped to the last entry
+      {-3, 9, 7500, 60000, 112500, 0},  // clamped: first entry, divisor 1
+  };
+  for (const auto& c : cases) {
+    scene_set_haze(c.haze);
+    scene_set_texture_level(c.texture);
+    EXPECT_EQ(scene_near_visibility(), c.near) << c.haze;
+    EXPECT_EQ(scene_view_distance(), c.far) << c.haze;
+    EXPECT_EQ(material_set_distance(), c.material_distance) << c.haze << "/" << c.texture;
+    EXPECT_EQ(scene_haze_level(), c.haze_level) << c.haze;
+  }
+  for (const auto& [value, stored, shadows] :
+       {std::tuple{0, 0, false}, std::tuple{2, 2, false}, std::tuple{3, 3, true}, std::tuple{7, 4, true}}) {
+    scene_set_shape_detail(value);
+    EXPECT_EQ(scene_shape_detail(), stored);
+    EXPECT_EQ(scene_high_detail(), shadows);
+  }
+  scene_set_haze(4);
+  scene_set_texture_level(2);
+}
+
+TEST(SceneQueue, TheQueueHoldsTwoHundredAndObjectsWithoutMaterialsStillDrawTheStores) {
+  static std::int32_t stores_drawn = 0;
+  stores_drawn = 0;
+  scene_teardown();
+  scene_set_stores_drawer([](std::int32_t) { ++stores_drawn; });
+  scene_begin({0, 0, 0}, {0, 0, 0});
+  for (std::int32_t i = 0; i < SCENE_QUEUE_LIMIT + 1; ++i) {
+    SceneObject o;
+    o.stores_order = i % 3;  // before, after, none
+    scene_queue_object(o);
+  }
+  EXPECT_EQ(scene_queue_count(), SCENE_QUEUE_LIMIT);
+  scene_render({0, 0, 0}, {0, 0, 0});
+  EXPECT_EQ(stores_drawn, 134);  // orders 0 and 1 among the first 200
+  EXPECT_FALSE(scene_player_hit());
+  scene_set_stores_drawer(nullptr);
 }
 
 }  // namespace
