@@ -9,6 +9,7 @@
 #include "SIM.h"
 #include "STRINGS.h"
 #include "STUBS.h"
+#include "VIEW.h"
 #include "SX_NEW.h"
 #include "TIME.h"
 #include "VOLUME.h"
@@ -320,7 +321,7 @@ void frame_loop() {
   FrameInput frame;
   std::int64_t frames_run = 0;
   bool goes_on = frame_limit_reached(frames_run) ? false : run_reported_frame(frame, ++frames_run, true);
-  set_view_ready(true);
+  view_ready = 1;  // the scene draws through the clipper from now on
   ui_active = 1;
   if (goes_on) opening_text();
   while (goes_on && !frame_limit_reached(frames_run)) goes_on = run_reported_frame(frame, ++frames_run, false);

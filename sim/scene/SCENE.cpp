@@ -1,5 +1,7 @@
 #include "SCENE.h"
 
+#include "VIEW.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -502,7 +504,7 @@ void scene_render(const IntPoint3& eye, const IntEulerAngles& angles) {
   GridRender* render = scene_grid_render();
   KrCamera* camera = kr_current_camera();
   RenderQueue& q = queue();
-  const bool clipped = view_is_ready() && screen_target != nullptr && screen_target->getEdgeList() != nullptr;
+  const bool clipped = view_ready != 0 && screen_target != nullptr && screen_target->getEdgeList() != nullptr;
   if (render == nullptr || camera == nullptr) {
     sky_draw(eye);
     for (std::int32_t i = q.count - 1; i >= 0; --i) q.objects[static_cast<std::size_t>(i)].render(KR_CLIP_UNTESTED);

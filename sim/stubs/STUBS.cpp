@@ -43,13 +43,6 @@ void cockpit_fonts_load() {}
 void message_set_pilot_names() {}
 void cockpit_set_buffer_count(std::int16_t) {}
 
-// Waits for the in-flight menus.
-namespace {
-bool view_ready_flag = false;
-}
-void set_view_ready(bool ready) { view_ready_flag = ready; }
-bool view_is_ready() { return view_ready_flag; }
-
 // Waits for the in-flight menus' view manager.
 ViewManager* view_manager_create_sim() { return nullptr; }
 void view_manager_update(ViewManager*) {}

@@ -36,11 +36,6 @@ void cockpit_fonts_load();
 void message_set_pilot_names();
 void cockpit_set_buffer_count(std::int16_t buffers);
 
-// --- the in-flight menus ------------------------------------------------------------------
-void set_view_ready(bool ready);
-// Set once the first frame is complete: the scene then draws through the clipper.
-[[nodiscard]] bool view_is_ready();
-
 // --- the simulator's view manager ---------------------------------------------------------
 [[nodiscard]] ViewManager* view_manager_create_sim();
 void view_manager_update(ViewManager* manager);

@@ -585,7 +585,6 @@ void sim_frame() {
     panel_repaint = 1;
   }
   sim_render_frame(panel_repaint, true);
-  view_ready = 1;
   (void)time_end_frame(start);
   if (panel_repaint > 0) --panel_repaint;
 }

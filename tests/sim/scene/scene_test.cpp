@@ -13,6 +13,7 @@
 #include "KRNEW.h"
 #include "SCREEN.h"
 #include "SIM.h"
+#include "VIEW.h"
 #include "SKY.h"
 #include "WORLD.h"
 #include "kr_base.h"
@@ -134,10 +135,10 @@ class OutputSurface {
     surface_->setEdgeList(&mask_);
     surface_->setFlag(kSurfMask);
     screen_target = surface_.get();
-    set_view_ready(true);
+    view_ready = 1;
   }
   ~OutputSurface() {
-    set_view_ready(false);
+    view_ready = 0;
     if (screen_target == surface_.get()) screen_target = nullptr;
     krnew_release_render_interface();
     screen_output = previous_output_;
