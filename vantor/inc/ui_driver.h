@@ -79,6 +79,7 @@ class HeadlessUIHost : public UIHost {
   std::unique_ptr<Flic> flics[5];
   std::unique_ptr<GFXBitmap> grey;
   ViewManager* manager = nullptr;
+  bool ownsSpans = false;
 };
 
 // Compares the surface's index bytes with the stored 8-bit image at path.

@@ -8,6 +8,7 @@
 #include "g_bitmap.h"
 #include "g_font.h"
 #include "g_pal.h"
+#include "g_span.h"
 #include "g_surfac.h"
 #include "g_table.h"
 #include "platform/clock.h"
@@ -57,10 +58,13 @@ HeadlessUIHost::HeadlessUIHost(std::int32_t width, std::int32_t height)
   std::memset(pixels->pixels, 0, static_cast<std::size_t>(pixels->dataSize));
   surface.reset(GFXMemSurface::createOnBitmap(pixels.get()));
   surface->setPalette(palette.get(), 0, 256);
+  // Lines and rectangle outlines draw through the rasterizer's span list.
+  if (gfx_span_list.base == nullptr) ownsSpans = span_buffer_alloc(3072);
 }
 
 HeadlessUIHost::~HeadlessUIHost() {
   if (ui_host() == this) set_ui_host(nullptr);
+  if (ownsSpans) span_buffer_free();
 }
 
 GFXSurface* HeadlessUIHost::getSurface() { return surface.get(); }
