@@ -33,8 +33,9 @@ struct FlicHeader {
   std::uint32_t frame2 = 0;
 };
 
-// Reads and checks a header against the file's size: magic, sides 1-4096,
-// both frame offsets leaving room for a chunk header. False on any fault.
+// Reads and checks a header against the file's size: magic, 1-32767 frames,
+// sides 1-4096, frame 1 leaving room for a chunk header, frame 2 inside the
+// file (a one-frame file's second offset is its end). False on any fault.
 bool flic_read_header(std::span<const std::uint8_t> file, FlicHeader& out);
 
 // Where a frame chunk's colour packets go.

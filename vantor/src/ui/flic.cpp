@@ -107,7 +107,7 @@ bool flic_read_header(std::span<const std::uint8_t> file, FlicHeader& out) {
     return offset <= file.size() && file.size() - offset >= kFlicChunkHeaderSize;
   };
   return out.frames >= 1 && out.frames <= 0x7FFF && out.width >= 1 && out.width <= kFlicMaxSide &&
-         out.height >= 1 && out.height <= kFlicMaxSide && fits(out.frame1) && fits(out.frame2);
+         out.height >= 1 && out.height <= kFlicMaxSide && fits(out.frame1) && out.frame2 <= file.size();
 }
 
 bool flc_decode_brun(std::span<const std::uint8_t> data, std::uint8_t* pixels, std::int32_t stride,
