@@ -124,3 +124,38 @@ function(ironvale_benchmarks dir)
     set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
   endforeach()
 endfunction()
+
+# ironvale_fuzz_targets(dir LINK l...): dir/<reader>_fuzz.cpp becomes the
+# program <reader>_fuzz in <build>/fuzz. With IRONVALE_FUZZ it is a libFuzzer
+# target; otherwise it links the replay main and CTest runs it over its seeds
+# and dir/regressions/<reader>/. The target `fuzzers` builds them all.
+function(ironvale_fuzz_targets dir)
+  cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*_fuzz.cpp")
+  add_custom_target(fuzzers)
+  foreach(file IN LISTS files)
+    get_filename_component(stem "${file}" NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" reader "${stem}")
+    set(srcs "${file}" "${PROJECT_SOURCE_DIR}/${dir}/support.cpp")
+    if(NOT IRONVALE_FUZZ)
+      list(APPEND srcs "${PROJECT_SOURCE_DIR}/${dir}/replay_main.cpp")
+    endif()
+    add_executable(${stem} ${srcs})
+    target_include_directories(${stem} PRIVATE "${PROJECT_SOURCE_DIR}/${dir}")
+    target_link_libraries(${stem} PRIVATE ${A_LINK})
+    if(IRONVALE_FUZZ)
+      target_link_options(${stem} PRIVATE -fsanitize=fuzzer)
+    endif()
+    set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+    add_dependencies(fuzzers ${stem})
+    if(NOT IRONVALE_FUZZ)
+      set(scratch "${CMAKE_BINARY_DIR}/tmp/fuzz_${reader}")
+      file(MAKE_DIRECTORY "${scratch}")
+      add_test(NAME fuzz_${reader} COMMAND ${stem} "${PROJECT_SOURCE_DIR}/${dir}/regressions/${reader}"
+               WORKING_DIRECTORY "${scratch}")
+      set_tests_properties(fuzz_${reader} PROPERTIES
+        ENVIRONMENT "IRONVALE_BACKEND=headless;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TMPDIR=${scratch}"
+        TIMEOUT 300)
+    endif()
+  endforeach()
+endfunction()

@@ -21,4 +21,7 @@ run_suite() {
 run_suite "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DIRONVALE_SANITIZE=ON -DIRONVALE_BENCH=OFF || status=1
+# The fuzz targets: a short run of each, side by side (the regression
+# inputs already replayed in both suites above).
+"$root/scripts/fuzz.sh" all "${IRONVALE_FUZZ_SECONDS:-10}" || status=1
 exit $status

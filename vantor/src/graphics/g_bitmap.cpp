@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "filstrm.h"
 #include "g_chunk.h"
@@ -229,12 +230,12 @@ std::int32_t GFXBitmap::getSaveSize() const {
 void GFXBitmap::writeRows(StreamIO& s, bool bottomUp) const {
   // A sub-bitmap's stride is its parent's: write only this bitmap's rounded rows.
   const std::int32_t rowBytes = strideFor(width) * (depth / 8);
-  const std::uint8_t zeros[4] = {};
   const std::int32_t copy = std::min(rowBytes, stride);
+  const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(rowBytes - copy), 0);
   for (std::int32_t i = 0; i < height; ++i) {
     const std::int32_t row = bottomUp ? height - 1 - i : i;
     s.write(static_cast<std::uint32_t>(copy), pixels + static_cast<std::ptrdiff_t>(row) * stride);
-    if (rowBytes > copy) s.write(static_cast<std::uint32_t>(rowBytes - copy), zeros);
+    if (!zeros.empty()) s.write(static_cast<std::uint32_t>(zeros.size()), zeros.data());
   }
 }
 
@@ -256,6 +257,8 @@ bool GFXBitmap::write(StreamIO& s, std::uint32_t flags) {
 }
 
 bool GFXBitmap::writeBMP(StreamIO& s) {
+  // readBMP takes 8-bit pictures only: write nothing it would refuse.
+  if (depth != 8) return false;
   const std::int32_t rowBytes = strideFor(width) * (depth / 8);
   const std::uint32_t bytes = static_cast<std::uint32_t>(height) * static_cast<std::uint32_t>(rowBytes);
   s.writeU8('B');
@@ -287,6 +290,7 @@ bool GFXBitmap::writeBMP(StreamIO& s) {
 }
 
 bool GFXBitmap::save(std::string_view name, std::uint32_t flags) {
+  if ((flags & kWriteBMP) && depth != 8) return false;
   FileWStream file;
   if (!file.create(name)) return false;
   return write(file, flags) && file.flush();
