@@ -80,7 +80,9 @@ class ViewManager {
   bool setFocus(std::int32_t id);
 
  protected:
-  // The screen of id, or null when there is none.
+  // The screen of id, or null when there is none. Load its file here: the
+  // simulator's build has just emptied the part arena the old view's parts
+  // lived in, so a view loaded earlier would lose its parts.
   [[nodiscard]] virtual View* makeView(std::int32_t id) { return nullptr; }
   // A screen id without a screen (the shell raises error 25; the base leaves no view).
   virtual void missingView(std::int32_t id) {}
