@@ -45,7 +45,9 @@ TEST_F(PushTest, PressDragAndRelease) {
     ASSERT_TRUE(view().setFocus(1));
     for (const UIEvent& e : c.events) (void)send(e);
     EXPECT_EQ(host.commands.size(), c.posted) << c.name;
-    if (!host.commands.empty()) EXPECT_EQ(host.commands[0], 11) << c.name;
+    if (!host.commands.empty()) {
+      EXPECT_EQ(host.commands[0], 11) << c.name;
+    }
     EXPECT_FALSE(test_bits16(part<PushControl>(1, kPushControl).flags, kPartMousePressed)) << c.name;
   }
 }
