@@ -215,6 +215,8 @@ class GroupPart : public Part {
 
  private:
   void deleteChildren();
+  // From child `from` in steps of `step`: the first of kind tag, which the cursor then marks.
+  Part* scan(std::int32_t from, std::int32_t step, std::int32_t tag);
   // From child `from` in steps of `step`: the first child that take gives a control becomes the focus path.
   ControlPart* walkFocus(std::int32_t from, std::int32_t step, const std::function<ControlPart*(Part*)>& take);
 

@@ -3,6 +3,7 @@
 
 #include "g_font.h"
 #include "g_surfac.h"
+#include "ui_access.h"
 #include "ui_controls.h"
 #include "ui_event.h"
 #include "ui_host.h"
@@ -14,11 +15,6 @@ namespace {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 [[nodiscard]] bool typeable(char c) { return is_alnum(c) || c == ' ' || c == '-' || c == '_'; }
-
-[[nodiscard]] std::uint32_t now() {
-  UIHost* host = ui_host();
-  return host != nullptr ? host->elapsedTime() : 0;
-}
 
 }  // namespace
 
@@ -43,10 +39,7 @@ bool EditControl::Read(PartReader& in) {
   return makeBuffer(size);
 }
 
-GFXFont* EditControl::textFont() const {
-  UIHost* host = ui_host();
-  return host != nullptr ? host->getFont(font) : nullptr;
-}
+GFXFont* EditControl::textFont() const { return ui_font(font); }
 
 std::int32_t EditControl::widthOf(const char* s, std::int32_t n) const {
   const GFXFont* f = textFont();
@@ -172,7 +165,7 @@ std::int32_t EditControl::charIndexAt(std::int32_t ox, std::int32_t oy, std::int
 void EditControl::afterEdit() {
   anchor = -1;
   caretOn = 0;
-  caretTime = now();
+  caretTime = ui_clock();
   clear_bits16(flags, kPartMousePressed);
 }
 
@@ -247,7 +240,7 @@ bool EditControl::handleEvent(const UIEvent& event, std::int32_t ox, std::int32_
 
 void EditControl::update() {
   if (!buffer || !isEnabled() || !hasFocus() || selStart != selEnd) return;
-  const std::uint32_t t = now();
+  const std::uint32_t t = ui_clock();
   if (t < caretTime) return;
   caretOn = caretOn != 0 ? 0 : 1;
   UIHost* host = ui_host();
@@ -266,19 +259,17 @@ void EditControl::killFocus() {
 
 void EditControl::draw(bool force, std::int32_t ox, std::int32_t oy) {
   if (!buffer || !drawsNow(force)) return;
-  UIHost* host = ui_host();
-  GFXSurface* surface = host != nullptr ? host->getSurface() : nullptr;
+  IntRect rect;
+  GFXSurface* surface = ui_fill_part(*this, ox, oy, background, rect);
   if (surface == nullptr) return;
-  std::int32_t l, t, r, b;
-  rectAt(ox, oy, l, t, r, b);
-  surface->fillRect(IntRect(l, t, r, b), background);
-  const IntPoint2 start(l + textX, t + textY);
-  GFXFont* f = host->getFont(font);
+  const std::int32_t t = rect.upperL.y, r = rect.lowerR.x, b = rect.lowerR.y;
+  const IntPoint2 start(rect.upperL.x + textX, t + textY);
+  GFXFont* f = ui_font(font);
   ClipSave clip;
   const bool clipped = clip.push(IntRect(start.x, t, r - textX, b));
   if (f != nullptr) (void)surface->drawText(f, start, buffer.get());
   if (hasFocus() && selStart != selEnd) {
-    if (GFXFont* sf = host->getFont(selFont)) {
+    if (GFXFont* sf = ui_font(selFont)) {
       const std::string selected(buffer.get() + selStart, static_cast<std::size_t>(selEnd - selStart));
       (void)surface->drawText(sf, IntPoint2(start.x + widthOf(buffer.get(), selStart) + 1, start.y), selected.c_str());
     }

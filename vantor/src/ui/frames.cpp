@@ -1,5 +1,6 @@
 #include "g_bitmap.h"
 #include "g_surfac.h"
+#include "ui_access.h"
 #include "ui_host.h"
 #include "ui_ornaments.h"
 
@@ -10,8 +11,7 @@ struct Size {
 };
 
 [[nodiscard]] Size piece_size(std::int32_t piece) {
-  UIHost* host = ui_host();
-  const GFXBitmap* b = host != nullptr ? host->getPiece(piece) : nullptr;
+  const GFXBitmap* b = ui_piece(piece);
   return b != nullptr ? Size{b->width, b->height} : Size{};
 }
 
@@ -56,17 +56,12 @@ struct Frame {
   return f;
 }
 
-[[nodiscard]] GFXSurface* surface() {
-  UIHost* host = ui_host();
-  return host != nullptr ? host->getSurface() : nullptr;
-}
-
 }  // namespace
 
 void FrameDividerOrnament::draw(bool force, std::int32_t ox, std::int32_t oy) {
   if (!drawsNow(force)) return;
   clear_bits16(flags, kPartDirty);
-  GFXSurface* s = surface();
+  GFXSurface* s = ui_surface();
   if (s == nullptr) return;
   const Frame f = frame_of(s, *this, ox, oy, 28);
   ui_draw_piece(28, f.L, f.T);
@@ -76,7 +71,7 @@ void FrameDividerOrnament::draw(bool force, std::int32_t ox, std::int32_t oy) {
 }
 
 void FramePanelOrnament::drawPanel(std::int32_t ox, std::int32_t oy, std::int32_t d, std::int32_t firstPiece) {
-  GFXSurface* s = surface();
+  GFXSurface* s = ui_surface();
   if (s == nullptr) return;
   const Frame f = frame_of(s, *this, ox, oy, firstPiece);
   const std::int32_t L = f.L, T = f.T, R = f.R, B = f.B;
@@ -119,7 +114,7 @@ void FrameSingleOrnament::draw(bool force, std::int32_t ox, std::int32_t oy) {
 void FrameTextOrnament::draw(bool force, std::int32_t ox, std::int32_t oy) {
   if (!drawsNow(force)) return;
   clear_bits16(flags, kPartDirty);
-  GFXSurface* s = surface();
+  GFXSurface* s = ui_surface();
   if (s == nullptr) return;
   const Frame f = frame_of(s, *this, ox, oy, 14);
   f.panel(f.L + 3, f.T + 5, f.R - 2, f.B - 6, 18);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "g_surfac.h"
+#include "ui_access.h"
 #include "ui_event.h"
 #include "ui_host.h"
 #include "ui_part.h"
@@ -54,7 +55,7 @@ void GroupPart::draw(bool force, std::int32_t ox, std::int32_t oy) {
   const bool dirty = isDirty();
   for (Part* p : children) p->draw(force || dirty, ox + x, oy + y);
   if (!force && dirty) {
-    if (UIHost* host = ui_host(); host != nullptr && host->getSurface() != nullptr) host->getSurface()->update(nullptr);
+    if (GFXSurface* surface = ui_surface()) surface->update(nullptr);
   }
   clear_bits16(flags, kPartDirty);
 }
@@ -109,8 +110,8 @@ Part* GroupPart::find(std::int32_t wanted, std::int32_t tag) {
   return nullptr;
 }
 
-Part* GroupPart::first(std::int32_t tag) {
-  for (std::int32_t i = 0; i < getCount(); ++i) {
+Part* GroupPart::scan(std::int32_t from, std::int32_t step, std::int32_t tag) {
+  for (std::int32_t i = from; i >= 0 && i < getCount(); i += step) {
     if (children[static_cast<std::size_t>(i)]->isKindOf(tag)) {
       cursor = i;
       return children[static_cast<std::size_t>(i)];
@@ -120,40 +121,10 @@ Part* GroupPart::first(std::int32_t tag) {
   return nullptr;
 }
 
-Part* GroupPart::last(std::int32_t tag) {
-  for (std::int32_t i = getCount() - 1; i >= 0; --i) {
-    if (children[static_cast<std::size_t>(i)]->isKindOf(tag)) {
-      cursor = i;
-      return children[static_cast<std::size_t>(i)];
-    }
-  }
-  cursor = -1;
-  return nullptr;
-}
-
-Part* GroupPart::next(std::int32_t tag) {
-  if (cursor < 0) return nullptr;
-  for (std::int32_t i = cursor + 1; i < getCount(); ++i) {
-    if (children[static_cast<std::size_t>(i)]->isKindOf(tag)) {
-      cursor = i;
-      return children[static_cast<std::size_t>(i)];
-    }
-  }
-  cursor = -1;
-  return nullptr;
-}
-
-Part* GroupPart::prev(std::int32_t tag) {
-  if (cursor < 0) return nullptr;
-  for (std::int32_t i = std::min(cursor, getCount()) - 1; i >= 0; --i) {
-    if (children[static_cast<std::size_t>(i)]->isKindOf(tag)) {
-      cursor = i;
-      return children[static_cast<std::size_t>(i)];
-    }
-  }
-  cursor = -1;
-  return nullptr;
-}
+Part* GroupPart::first(std::int32_t tag) { return scan(0, 1, tag); }
+Part* GroupPart::last(std::int32_t tag) { return scan(getCount() - 1, -1, tag); }
+Part* GroupPart::next(std::int32_t tag) { return cursor < 0 ? nullptr : scan(cursor + 1, 1, tag); }
+Part* GroupPart::prev(std::int32_t tag) { return cursor < 0 ? nullptr : scan(std::min(cursor, getCount()) - 1, -1, tag); }
 
 ControlPart* GroupPart::findDefault() {
   for (Part* p : children) {

@@ -4,6 +4,7 @@
 
 #include "g_font.h"
 #include "g_surfac.h"
+#include "ui_access.h"
 #include "ui_controls.h"
 #include "ui_event.h"
 #include "ui_host.h"
@@ -11,11 +12,6 @@
 #include "ui_view.h"
 
 namespace {
-
-[[nodiscard]] GFXFont* host_font(std::int32_t index) {
-  UIHost* host = ui_host();
-  return host != nullptr ? host->getFont(index) : nullptr;
-}
 
 // The column after a tab: up to three decimal digits, stopping at the text's end.
 [[nodiscard]] std::int32_t tab_column(const char* digits, std::int32_t& used) {
@@ -33,7 +29,7 @@ std::int32_t ui_font_height(const GFXFont* font) {
   return static_cast<std::int32_t>((std::int64_t{font->lineHeight} * font->yScale) >> 16);
 }
 
-std::int32_t ListControl::lineHeight() const { return ui_font_height(host_font(font)) + spacing; }
+std::int32_t ListControl::lineHeight() const { return ui_font_height(ui_font(font)) + spacing; }
 
 bool ListControl::makeTable(std::int16_t cap, std::int16_t visible) {
   // Rows below 1 would give a negative height and a broken selection window.
@@ -172,7 +168,7 @@ bool ListControl::handleEvent(const UIEvent& event, std::int32_t ox, std::int32_
 }
 
 void ListControl::drawLine(const char* text, std::int32_t lx, std::int32_t ly, GFXFont* lineFont, bool focusBox) const {
-  GFXSurface* surface = ui_host()->getSurface();
+  GFXSurface* surface = ui_surface();
   if (text[0] == '\t') return;
   std::int32_t pen = lx, right = lx;
   const char* segment = text;
@@ -195,12 +191,9 @@ void ListControl::drawLine(const char* text, std::int32_t lx, std::int32_t ly, G
 
 void ListControl::draw(bool force, std::int32_t ox, std::int32_t oy) {
   if (!hasTable || !drawsNow(force)) return;
-  UIHost* host = ui_host();
-  GFXSurface* surface = host != nullptr ? host->getSurface() : nullptr;
-  if (surface == nullptr) return;
-  std::int32_t l, t, r, b;
-  rectAt(ox, oy, l, t, r, b);
-  surface->fillRect(IntRect(l, t, r, b), background);
+  IntRect rect;
+  if (ui_fill_part(*this, ox, oy, background, rect) == nullptr) return;
+  const std::int32_t l = rect.upperL.x, t = rect.upperL.y, r = rect.lowerR.x, b = rect.lowerR.y;
   ClipSave clip;
   const bool clipped = clip.push(IntRect(l + textX, t, r - textX, b));
   const std::int32_t line = lineHeight();
@@ -209,7 +202,7 @@ void ListControl::draw(bool force, std::int32_t ox, std::int32_t oy) {
     const std::int32_t i = top + k;
     const bool selected = i == selection;
     drawLine(items[static_cast<std::size_t>(i)].text, l + textX, t + textY + k * line,
-             host->getFont(selected ? selFont : font), selected && hasFocus());
+             ui_font(selected ? selFont : font), selected && hasFocus());
   }
   if (clipped) clip.pop();
   clear_bits16(flags, kPartDirty);

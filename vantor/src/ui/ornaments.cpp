@@ -7,16 +7,12 @@
 #include "g_pal.h"
 #include "g_surfac.h"
 #include "g_table.h"
+#include "ui_access.h"
 #include "ui_host.h"
 #include "ui_ornaments.h"
 #include "ui_view.h"
 
 namespace {
-
-[[nodiscard]] GFXSurface* surface() {
-  UIHost* host = ui_host();
-  return host != nullptr ? host->getSurface() : nullptr;
-}
 
 // Every second pixel from (x, y) along one axis, n pixels, inside the clip when it is on.
 void dotted_run(GFXSurface* s, std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy, std::int32_t n,
@@ -62,9 +58,9 @@ void ui_dotted_rect(GFXSurface* s, const IntRect& r, std::uint32_t colour) {
 }
 
 void ui_draw_piece(std::int32_t piece, std::int32_t px, std::int32_t py) {
-  UIHost* host = ui_host();
-  if (host == nullptr || host->getSurface() == nullptr) return;
-  if (const GFXBitmap* b = host->getPiece(piece)) host->getSurface()->drawBitmap(b, IntPoint2(px, py));
+  GFXSurface* s = ui_surface();
+  const GFXBitmap* b = ui_piece(piece);
+  if (s != nullptr && b != nullptr) s->drawBitmap(b, IntPoint2(px, py));
 }
 
 BackgroundOrnament::BackgroundOrnament() = default;
@@ -85,7 +81,7 @@ void BackgroundOrnament::setFileName(const char* name) {
 void BackgroundOrnament::draw(bool force, std::int32_t ox, std::int32_t oy) {
   if (!drawsNow(force)) return;
   clear_bits16(flags, kPartDirty);
-  GFXSurface* s = surface();
+  GFXSurface* s = ui_surface();
   if (!hasName || s == nullptr) return;
   const std::unique_ptr<GFXBitmap> picture(GFXBitmap::load(fileName, kReadPalette));
   if (picture == nullptr) return;
@@ -114,7 +110,7 @@ void FlicOrnament::draw(bool force, std::int32_t ox, std::int32_t oy) {
   if (!drawsNow(force)) return;
   clear_bits16(flags, kPartDirty);
   UIHost* host = ui_host();
-  GFXSurface* s = surface();
+  GFXSurface* s = ui_surface();
   Flic* flic = host != nullptr ? host->getFlic(slot) : nullptr;
   if (s == nullptr || flic == nullptr || flic->getFrame() == nullptr) return;
   // Drawn unclipped by the screen's clip, but never past the surface.
@@ -154,7 +150,7 @@ void LabelOrnament::draw(bool force, std::int32_t ox, std::int32_t oy) {
   if (!drawsNow(force)) return;
   clear_bits16(flags, kPartDirty);
   UIHost* host = ui_host();
-  GFXSurface* s = surface();
+  GFXSurface* s = ui_surface();
   // Fonts are checked against the program's own: the simulator has fewer.
   GFXFont* f = host != nullptr && font < 7 ? host->getFont(font) : nullptr;
   if (!hasText || f == nullptr || s == nullptr) return;

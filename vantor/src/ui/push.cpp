@@ -3,30 +3,13 @@
 #include "g_bitmap.h"
 #include "g_font.h"
 #include "g_surfac.h"
+#include "ui_access.h"
 #include "ui_controls.h"
 #include "ui_event.h"
 #include "ui_host.h"
 #include "ui_ornaments.h"
 #include "ui_push.h"
 #include "ui_view.h"
-
-namespace {
-
-void click() {
-  if (UIHost* host = ui_host()) host->playClick();
-}
-
-[[nodiscard]] GFXSurface* surface() {
-  UIHost* host = ui_host();
-  return host != nullptr ? host->getSurface() : nullptr;
-}
-
-[[nodiscard]] GFXFont* font_at(std::int32_t index) {
-  UIHost* host = ui_host();
-  return host != nullptr ? host->getFont(index) : nullptr;
-}
-
-}  // namespace
 
 bool PushControl::Read(PartReader& in) { return ControlPart::Read(in) && in.i32(command); }
 
@@ -47,7 +30,7 @@ bool PushControl::onEnterOrEscape(std::uint32_t key) {
     }
     const ControlPart* focused = ui_focused_control();
     if (isDefault() && focused != nullptr && !focused->takesKeys()) {
-      click();
+      ui_click();
       act();
       return true;
     }
@@ -78,7 +61,7 @@ bool PushControl::handleEvent(const UIEvent& event, std::int32_t ox, std::int32_
         if (!byMouse) activate();
         clear_bits16(flags, kPartKeyPressed);
         setDirty();
-        click();
+        ui_click();
       }
       return true;
     case kEvLeftDown:
@@ -86,21 +69,21 @@ bool PushControl::handleEvent(const UIEvent& event, std::int32_t ox, std::int32_
       if (!hasFocus()) ui_take_focus(*this);
       set_bits16(flags, kPartMousePressed | kPartPointerInside);
       setDirty();
-      click();
+      ui_click();
       return true;
     case kEvLeftUp:
       if (!byMouse) return false;
       if (in && !byKey) activate();
       clear_bits16(flags, kPartMousePressed);
       setDirty();
-      click();
+      ui_click();
       return true;
     case kEvMove:
       if (byMouse && in != test_bits16(flags, kPartPointerInside)) {
         if (in) set_bits16(flags, kPartPointerInside);
         else clear_bits16(flags, kPartPointerInside);
         setDirty();
-        click();
+        ui_click();
       }
       return false;
     case kEvDeactivate:
@@ -127,7 +110,7 @@ void PushControl::draw(bool force, std::int32_t ox, std::int32_t oy) {
 
 void PushControl::drawDisabled(const IntRect& r) {
   UIHost* host = ui_host();
-  GFXSurface* s = surface();
+  GFXSurface* s = ui_surface();
   if (host == nullptr || s == nullptr) return;
   const std::unique_ptr<GFXBitmap> grey(host->loadDisabledLook());
   if (grey == nullptr) return;
@@ -154,7 +137,7 @@ void BitmapPush::drawPieceAndFocus(const IntRect& r, bool down, std::int32_t ins
   const std::uint16_t piece = hot ? (down ? pieceHotDown : pieceHotUp) : (down ? pieceDown : pieceUp);
   ui_draw_piece(piece, r.upperL.x, r.upperL.y);
   if (hasFocus()) {
-    ui_dotted_rect(surface(), IntRect(r.upperL.x + inset, r.upperL.y + inset, r.lowerR.x - inset, r.lowerR.y - inset),
+    ui_dotted_rect(ui_surface(), IntRect(r.upperL.x + inset, r.upperL.y + inset, r.lowerR.x - inset, r.lowerR.y - inset),
                    focusColor);
   }
 }
@@ -183,8 +166,8 @@ bool StringPush::Read(PartReader& in) {
 void StringPush::drawFace(const IntRect& r, bool down) {
   drawPieceAndFocus(r, down, 5);
   if (!hasCaption) return;
-  GFXSurface* s = surface();
-  if (GFXFont* f = font_at(down ? fontDown : fontUp); f != nullptr && s != nullptr) {
+  GFXSurface* s = ui_surface();
+  if (GFXFont* f = ui_font(down ? fontDown : fontUp); f != nullptr && s != nullptr) {
     (void)s->drawText(f, IntPoint2(r.upperL.x + textX, r.upperL.y + textY - 1), caption.c_str());
   }
 }
@@ -219,19 +202,19 @@ bool CaptionToggle::Read(PartReader& in) {
 }
 
 std::int32_t CaptionToggle::captionWidth() const {
-  const GFXFont* f = font_at(font);
+  const GFXFont* f = ui_font(font);
   return f != nullptr && !caption.empty() ? f->getStringWidth(caption.c_str()) : 0;
 }
 
 void CaptionToggle::drawCaption(const IntRect& r, std::int32_t right, std::int32_t focusRight) const {
-  GFXSurface* s = surface();
+  GFXSurface* s = ui_surface();
   if (s == nullptr) return;
   s->fillRect(IntRect(r.upperL.x, r.upperL.y, right, r.lowerR.y), background);
   if (caption.empty()) return;
   if (hasFocus()) {
     ui_dotted_rect(s, IntRect(r.upperL.x + textX - 3, r.upperL.y, focusRight, r.lowerR.y), focusColor);
   }
-  if (GFXFont* f = font_at(font)) {
+  if (GFXFont* f = ui_font(font)) {
     (void)s->drawText(f, IntPoint2(r.upperL.x + textX, r.upperL.y + textY), caption.c_str());
   }
 }
@@ -283,7 +266,6 @@ void RadioToggle::drawUp(const IntRect& r) {
 }
 
 std::int32_t RadioToggle::pieceLeft(const IntRect& r, std::uint16_t piece) const {
-  UIHost* host = ui_host();
-  const GFXBitmap* b = host != nullptr ? host->getPiece(piece) : nullptr;
+  const GFXBitmap* b = ui_piece(piece);
   return r.upperL.x + width - (b != nullptr ? b->width : 0);
 }

@@ -6,6 +6,7 @@
 #include "g_surfac.h"
 #include "ui_event.h"
 #include "ui_host.h"
+#include "ui_access.h"
 #include "ui_push.h"
 
 View::~View() { unload(); }
@@ -139,8 +140,7 @@ ControlPart* ViewManager::getFocus() const { return view != nullptr ? view->getF
 bool ViewManager::setFocus(std::int32_t id) { return view != nullptr && view->setFocus(id); }
 
 bool ClipSave::push(const IntRect& rect) {
-  UIHost* host = ui_host();
-  GFXSurface* surface = host != nullptr ? host->getSurface() : nullptr;
+  GFXSurface* surface = ui_surface();
   if (surface == nullptr) return false;
   clip = surface->getClipRect();
   wasOff = !surface->testFlag(kSurfClip);
@@ -150,8 +150,7 @@ bool ClipSave::push(const IntRect& rect) {
 }
 
 void ClipSave::pop() {
-  UIHost* host = ui_host();
-  GFXSurface* surface = host != nullptr ? host->getSurface() : nullptr;
+  GFXSurface* surface = ui_surface();
   if (surface == nullptr) return;
   if (wasOff) surface->clearFlag(kSurfClip);
   surface->setClipRect(clip.upperL, clip.lowerR);
@@ -183,4 +182,35 @@ void ui_take_focus(ControlPart& control) {
 void ui_post_command(std::int32_t command) {
   if (command == 0) return;
   if (UIHost* host = ui_host()) host->setCommand(command);
+}
+
+GFXSurface* ui_surface() {
+  UIHost* host = ui_host();
+  return host != nullptr ? host->getSurface() : nullptr;
+}
+
+GFXFont* ui_font(std::int32_t index) {
+  UIHost* host = ui_host();
+  return host != nullptr ? host->getFont(index) : nullptr;
+}
+
+GFXBitmap* ui_piece(std::int32_t index) {
+  UIHost* host = ui_host();
+  return host != nullptr ? host->getPiece(index) : nullptr;
+}
+
+std::uint32_t ui_clock() {
+  UIHost* host = ui_host();
+  return host != nullptr ? host->elapsedTime() : 0;
+}
+
+void ui_click() {
+  if (UIHost* host = ui_host()) host->playClick();
+}
+
+GFXSurface* ui_fill_part(const Part& part, std::int32_t ox, std::int32_t oy, std::uint8_t colour, IntRect& rect) {
+  GFXSurface* surface = ui_surface();
+  rect = IntRect(ox + part.x, oy + part.y, ox + part.x + part.width - 1, oy + part.y + part.height - 1);
+  if (surface != nullptr) surface->fillRect(rect, colour);
+  return surface;
 }
