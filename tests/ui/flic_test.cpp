@@ -38,7 +38,7 @@ std::string save(const fw::Bytes& bytes, const std::string& name) {
   const std::string path = std::string(dir != nullptr ? dir : ".") + "/" + name;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return path;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   return path;
 }

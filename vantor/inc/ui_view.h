@@ -26,6 +26,8 @@ class View : public ViewAllocated {
   bool Load(const char* fileName);
   // The same over an open stream holding size bytes.
   bool LoadFromStream(StreamIO& stream, std::uint32_t size);
+  // Deletes the tree; the simulator's build then empties the part arena, so
+  // only one view may hold parts at a time there.
   void unload();
   // beforeDraw, the root at origin (0, 0), afterDraw. The caller locks the surface.
   void draw(bool force);
@@ -65,7 +67,7 @@ class ViewManager {
 
   // Closes the current view and opens the screen of id (makeView).
   void ChangeView(std::int32_t id);
-  // Deletes the current view; the simulator's build then empties the part arena.
+  // Deletes the current view (which empties the part arena in the simulator's build).
   void closeView();
   [[nodiscard]] View* getView() const { return view; }
   [[nodiscard]] std::int32_t getViewId() const { return viewId; }

@@ -14,6 +14,9 @@ View::~View() { unload(); }
 void View::unload() {
   delete root;
   root = nullptr;
+  // The simulator's parts live in the part arena: one view at a time, and
+  // its memory goes back in one step.
+  if constexpr (!vantor_shell_build) (void)part_arena_clear();
 }
 
 bool View::Load(const char* fileName) {
@@ -105,11 +108,10 @@ ViewManager::~ViewManager() {
 
 void ViewManager::closeView() {
   View* old = view;
-  // Nothing may point into the arena while it is emptied.
+  // Nothing may point into the arena while the view empties it.
   view = nullptr;
   viewId = -1;
   delete old;
-  if constexpr (!vantor_shell_build) (void)part_arena_clear();
 }
 
 void ViewManager::ChangeView(std::int32_t id) {
