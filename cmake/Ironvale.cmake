@@ -132,17 +132,26 @@ endfunction()
 function(ironvale_fuzz_targets dir)
   cmake_parse_arguments(A "" "" "LINK" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*_fuzz.cpp")
+  # Shared sources: every other .cpp of dir but the replay main.
+  file(GLOB support CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
+  list(FILTER support EXCLUDE REGEX "(_fuzz|/replay_main)\\.cpp$")
+  # The demo generator's parts and registry (not its main), so seeds come
+  # from the demo data.
+  file(GLOB demo_parts CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/mkdemo/*.cpp")
+  list(FILTER demo_parts EXCLUDE REGEX "/(main|demo_programs)\\.cpp$")
+  add_library(fuzz_support OBJECT ${support} ${demo_parts})
+  target_include_directories(fuzz_support PUBLIC "${PROJECT_SOURCE_DIR}/${dir}" "${PROJECT_SOURCE_DIR}/tools/mkdemo")
+  target_link_libraries(fuzz_support PUBLIC ${A_LINK})
   add_custom_target(fuzzers)
   foreach(file IN LISTS files)
     get_filename_component(stem "${file}" NAME_WE)
     string(REGEX REPLACE "_fuzz$" "" reader "${stem}")
-    set(srcs "${file}" "${PROJECT_SOURCE_DIR}/${dir}/support.cpp")
+    set(srcs "${file}" $<TARGET_OBJECTS:fuzz_support>)
     if(NOT IRONVALE_FUZZ)
       list(APPEND srcs "${PROJECT_SOURCE_DIR}/${dir}/replay_main.cpp")
     endif()
     add_executable(${stem} ${srcs})
-    target_include_directories(${stem} PRIVATE "${PROJECT_SOURCE_DIR}/${dir}")
-    target_link_libraries(${stem} PRIVATE ${A_LINK})
+    target_link_libraries(${stem} PRIVATE fuzz_support ${A_LINK})
     if(IRONVALE_FUZZ)
       target_link_options(${stem} PRIVATE -fsanitize=fuzzer)
     endif()
@@ -154,7 +163,7 @@ function(ironvale_fuzz_targets dir)
       add_test(NAME fuzz_${reader} COMMAND ${stem} "${PROJECT_SOURCE_DIR}/${dir}/regressions/${reader}"
                WORKING_DIRECTORY "${scratch}")
       set_tests_properties(fuzz_${reader} PROPERTIES
-        ENVIRONMENT "IRONVALE_BACKEND=headless;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TMPDIR=${scratch}"
+        ENVIRONMENT "IRONVALE_BACKEND=headless;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;IRONVALE_START=record;TMPDIR=${scratch}"
         TIMEOUT 300)
     endif()
   endforeach()

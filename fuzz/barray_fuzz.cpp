@@ -49,8 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!first.empty());
   GFXBitmapArray again;
   MemRWStream in(static_cast<std::uint32_t>(first.size()), static_cast<const void*>(first.data()));
-  FUZZ_CHECK(again.read(in));
-  FUZZ_CHECK(again.count == fromFile.count);
+  FUZZ_CHECK(again.read(in, kExpandIds));
+  // Written again, every id keeps its picture (absent entries are not stored).
+  for (std::int32_t i = 0; i < fromFile.count; ++i) {
+    const GFXBitmap* b = fromFile.bitmaps[i];
+    if (b == nullptr) continue;
+    const GFXBitmap* copy = again.getBitmap(fromFile.idMap != nullptr ? fromFile.idMap[i] : i);
+    FUZZ_CHECK(copy != nullptr && copy->width == b->width && copy->height == b->height);
+  }
   return 0;
 }
 

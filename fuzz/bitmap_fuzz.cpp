@@ -57,13 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool volumeOk = fuzz::read_entry(placed, [&](StreamIO& s) { return fromVolume.read(s, kReadPalette); });
   FUZZ_CHECK(fileOk == volumeOk);
   if (!fileOk) return 0;
+  // The pixel block covers the picture it was read for.
+  FUZZ_CHECK(fromFile.dataSize >= fromFile.height * fromFile.stride * (fromFile.depth / 8));
   FUZZ_CHECK(same_picture(fromFile, fromVolume));
   draw(fromFile);
   round_trip(fromFile, 0);
   if (fromFile.depth == 8) {
     round_trip(fromFile, kWriteBMP);
   } else {
-    FUZZ_CHECK(fuzz::written([&](StreamIO& out) { return fromFile.writeBMP(out); }).empty());
+    FUZZ_CHECK(fuzz::written([&](StreamIO& out) { return fromFile.writeBMP(out); }, 64).empty());
   }
   return 0;
 }
@@ -74,9 +76,10 @@ IRONVALE_FUZZ_SEEDS(seeds) {
   tile.attributes |= kBitmapTransparent;
   seeds.push_back({"record", fuzz::written([&](StreamIO& out) { return tile.write(out, 0); })});
   seeds.push_back({"bmp", fuzz::written([&](StreamIO& out) { return tile.write(out, kWriteBMP); })});
-  tile.palette = gfxmake::make_palette({{0x102030, 0xFFFFFF}, 0, 0}).release();
+  const auto palette = gfxmake::make_palette({{0x102030, 0xFFFFFF}, 0, 0});
+  tile.palette = palette.get();
   seeds.push_back({"with-palette", fuzz::written([&](StreamIO& out) { return tile.write(out, 0); })});
-  tile.palette = nullptr;
+  tile.palette = nullptr;  // the array's bitmap does not own it
   const std::unique_ptr<GFXBitmap> deep(GFXBitmap::create(3, 2, 24));
   std::fill(deep->pixels, deep->pixels + deep->dataSize, 0x5A);
   seeds.push_back({"deep", fuzz::written([&](StreamIO& out) { return deep->write(out, 0); })});

@@ -26,7 +26,7 @@ void use(GFXEdgeList& mask) {
   surface->setEdgeList(nullptr);
   surface->unlock();
   for (std::int32_t i = 0; i < mask.rowCount() && i < 64; ++i)
-    for (const GFXMaskRun* r = mask.row(mask.firstRow() + i); r != nullptr; r = r->next) (void)r->x1;
+    for (const GFXMaskRun* r = *mask.rowLink(i); r != nullptr; r = r->next) (void)r->x1;
   if (mask.snapshot()) {
     GFXEdgeList part(0, 0);
     (void)mask.intersectRect(part, IntRect(2, 2, 30, 20));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -92,6 +93,10 @@ bool catch_exits(Work&& work) {
     return false;
   }
 }
+
+// Runs the demo generator's named parts ("graphics", "mission", ...) in
+// their order into dir; false when one is missing or fails.
+bool write_demo(const std::string& dir, std::initializer_list<std::string_view> parts);
 
 // Picks small numbers from the first bytes of an input (0 when used up).
 class Picker {

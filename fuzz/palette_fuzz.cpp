@@ -30,12 +30,13 @@ void use(GFXPalette& p) {
 }
 
 void round_trip(const GFXPalette& p, std::uint32_t flags) {
-  const fuzz::Bytes first = fuzz::written([&](StreamIO& out) { return p.write(out, flags); }, 8u << 20);
+  const std::uint32_t room = static_cast<std::uint32_t>(p.getSaveSize()) + 64;
+  const fuzz::Bytes first = fuzz::written([&](StreamIO& out) { return p.write(out, flags); }, room);
   FUZZ_CHECK(!first.empty());
   GFXPalette again;
   MemRWStream in(static_cast<std::uint32_t>(first.size()), static_cast<const void*>(first.data()));
   FUZZ_CHECK(again.read(in));
-  FUZZ_CHECK(fuzz::written([&](StreamIO& out) { return again.write(out, flags); }, 8u << 20) == first);
+  FUZZ_CHECK(fuzz::written([&](StreamIO& out) { return again.write(out, flags); }, room) == first);
 }
 
 }  // namespace

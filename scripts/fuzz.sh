@@ -28,9 +28,16 @@ else
   readers=("${target%_fuzz}")
 fi
 
+# The targets write their inputs to files: keep those in memory when we can.
+scratch_root="$dir/tmp"
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  scratch_root=$(mktemp -d /dev/shm/ironvale-fuzz.XXXXXX)
+  trap 'rm -rf "$scratch_root"' EXIT
+fi
+
 run_one() {
   local reader=$1 bin="$dir/fuzz/$1_fuzz"
-  local corpus="$dir/corpus/$reader" artifacts="$dir/artifacts/$reader" scratch="$dir/tmp/$reader"
+  local corpus="$dir/corpus/$reader" artifacts="$dir/artifacts/$reader" scratch="$scratch_root/$reader"
   local log="$dir/logs/$reader.log"
   mkdir -p "$corpus" "$artifacts" "$scratch" "$dir/logs"
   [ -x "$bin" ] || { echo "fuzz: no target $reader"; return 1; }
@@ -40,7 +47,7 @@ run_one() {
   [ -f "$root/fuzz/$reader.dict" ] && options+=(-dict="$root/fuzz/$reader.dict")
   local regressions=()
   [ -d "$root/fuzz/regressions/$reader" ] && regressions=("$root/fuzz/regressions/$reader")
-  TMPDIR="$scratch" IRONVALE_BACKEND=headless SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  TMPDIR="$scratch" IRONVALE_BACKEND=headless SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy IRONVALE_START=record \
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$bin" "${options[@]}" "$corpus" "${regressions[@]}" >"$log" 2>&1
   local status=$?

@@ -101,7 +101,9 @@ std::int32_t aa_fire_value(const IntPoint3& site, const IntPoint3& target) {
   band.f = e - t.elevation[band.lower];
   band.span = t.elevation[band.upper] - t.elevation[band.lower];
   std::int32_t limit = band_lerp(t.rangeLimit, band);
-  if (r >= limit) return -1;
+  // A distance of 2^31 or more wraps negative: out of any range, as is
+  // everything when the limit comes to zero or less.
+  if (r < 0 || r >= limit) return -1;
   const std::int32_t near_value = band_lerp(t.nearValue, band);
   const std::int32_t far_value = band_lerp(t.farValue, band);
   std::int32_t shift = 0;

@@ -160,7 +160,7 @@ bool route_steer(WorldObject& object, std::int16_t v) {
   object.orientation.pitch = (kind == 1 || kind == 4 || kind == 10) ? g_steering.pitch : 0;
   bool aligned = true;
   if (std::abs(d) >= limit) {
-    set_heading(object, object.orientation.heading + d);
+    set_heading(object, wrap::add(object.orientation.heading, d));
     aligned = false;
   } else {
     set_heading(object, g_steering.heading);

@@ -148,6 +148,11 @@ const char* model_unusable_word(const AircraftModel& model) {
   if (model.maxRollRate == 0) return "maxRollRate";
   if (model.maxPitchRate == 0) return "maxPitchRate";
   if (model.dragY == 0) return "dragY";
+  // Drag is a fraction of 1024 taken off the speed: a negative one, or a
+  // forward one past the 16 bits the flight model reads, pushes instead.
+  if (model.dragX < 0) return "dragX";
+  if (model.dragY < 0 || model.dragY > 32767) return "dragY";
+  if (model.dragZ < 0) return "dragZ";
   return nullptr;
 }
 

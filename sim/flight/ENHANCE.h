@@ -27,7 +27,9 @@ bool model_decode(std::span<const std::uint8_t> bytes, ModelFile& out);
 // The 130 bytes of a file; the words the simulator does not read are 0.
 [[nodiscard]] std::array<std::uint8_t, MODEL_FILE_BYTES> model_encode(const ModelFile& file);
 // Null when the flight model can use the model, else the word that would
-// divide by zero ("maxRollRate", "maxPitchRate", "dragY").
+// divide by zero ("maxRollRate", "maxPitchRate", "dragY") or is a drag the
+// flight model cannot carry ("dragX", "dragY", "dragZ": negative, or dragY
+// past 32767).
 [[nodiscard]] const char* model_unusable_word(const AircraftModel& model);
 
 // Reads "MODEL.DAT" from the working directory. A missing, short or unusable

@@ -387,8 +387,9 @@ void ceiling(Slice& s) {
 }
 
 // drag(v, f) with the dropped fraction carried in the axis accumulator.
+// A factor below 0 (ground friction or turn drag can take it there) is none.
 [[nodiscard]] std::int32_t drag(std::int32_t v, std::int32_t f, std::int32_t& accumulator) {
-  const std::int64_t product = std::abs(std::int64_t{v}) * std::min(f, 800);
+  const std::int64_t product = std::abs(std::int64_t{v}) * std::clamp(f, 0, 800);
   const std::int32_t sign = sign_of(v);
   const std::int32_t whole = static_cast<std::int32_t>(product >> 10);
   const std::int32_t fraction = static_cast<std::int32_t>(product & 1023);

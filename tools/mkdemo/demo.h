@@ -3,8 +3,10 @@
 // volumes, graphics, terrain, ...). Each part registers itself with a rank;
 // mkdemo runs them in rank order into one directory.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace demo {
 
@@ -14,6 +16,11 @@ using WriterFn = bool (*)(const std::filesystem::path& dir, std::string& why);
 struct Registration {
   Registration(int rank, const char* name, WriterFn fn);
 };
+
+// Runs the named parts (all of them for none) in rank order into dir.
+// False with why filled when a part is missing or fails.
+bool write_parts(const std::filesystem::path& dir, const std::vector<std::string>& names, std::string& why);
+[[nodiscard]] std::size_t part_count();
 
 }  // namespace demo
 

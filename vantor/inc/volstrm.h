@@ -104,6 +104,7 @@ class VolumeStream : public StreamIO {
 
  private:
   bool entryFits(const VolumeEntry& entry, StreamIO& container, std::uint32_t containerSize);
+  [[nodiscard]] bool namesApart() const;
 
  protected:
 
@@ -223,4 +224,5 @@ class VolumeRWStream : public VolumeStream {
   std::uint32_t stringsCapacity = 0;
   std::int64_t writingSlot = -1;  // index slot of the entry being written
   bool writingNew = false;
+  bool indexChanged = false;  // the header is rewritten only then
 };

@@ -151,6 +151,9 @@ TEST_F(EnhanceTest, LoadReadsTheFileOrEndsWithTheModuleAssertion) {
       {"maxRollRate", [](AircraftModel& m) { m.maxRollRate = 0; }},
       {"maxPitchRate", [](AircraftModel& m) { m.maxPitchRate = 0; }},
       {"dragY", [](AircraftModel& m) { m.dragY = 0; }},
+      {"dragX", [](AircraftModel& m) { m.dragX = -1; }},
+      {"dragY", [](AircraftModel& m) { m.dragY = 32768; }},
+      {"dragZ", [](AircraftModel& m) { m.dragZ = INT32_MIN; }},
   };
   for (const Bad& b : bad) {
     ModelFile f = demo_aircraft_model();

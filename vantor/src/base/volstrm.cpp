@@ -225,6 +225,24 @@ bool VolumeStream::loadIndex(StreamIO& container, std::uint32_t containerSize) {
       return false;
     }
   }
+  if (!namesApart()) {
+    clearIndex();
+    return false;
+  }
+  return true;
+}
+
+// Each named entry owns its string: two records naming the same or
+// overlapping bytes would not fit the area once the names are packed again.
+bool VolumeStream::namesApart() const {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;  // start, end past the NUL
+  for (const VolumeEntry& entry : index) {
+    if (entry.isFree() || entry.named == 0) continue;
+    spans.emplace_back(entry.id, entry.id + static_cast<std::uint32_t>(entryName(entry).size()) + 1);
+  }
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t i = 1; i < spans.size(); ++i)
+    if (spans[i].first < spans[i - 1].second) return false;
   return true;
 }
 
@@ -464,10 +482,14 @@ void VolumeRWStream::closeFile() {
   stringsCapacity = 0;
   writingSlot = -1;
   writingNew = false;
+  indexChanged = false;
   volumeOpen = false;
 }
 
-void VolumeRWStream::freeEntry(VolumeEntry* entry) { *entry = VolumeEntry{}; }
+void VolumeRWStream::freeEntry(VolumeEntry* entry) {
+  *entry = VolumeEntry{};
+  indexChanged = true;
+}
 
 bool VolumeRWStream::appendName(std::string_view name, std::uint32_t& offset) {
   if (name.empty() || name.find('\0') != std::string_view::npos) return false;
@@ -536,6 +558,7 @@ bool VolumeRWStream::startEntry(VolumeEntry* existing, std::uint32_t id, std::st
   const std::uint32_t declared = compression == VolumeStored ? size : 0;
   if (!file.setPosition(fileSize) || !entryChunk.create(file, kTagBlock, true, declared)) return false;
   *slot = entry;
+  indexChanged = true;
   writingSlot = slot - index.begin();
   writingNew = true;
   if (attachCoder(compression)) return true;
@@ -637,6 +660,10 @@ bool VolumeRWStream::openById(std::uint32_t id) {
 
 // Names are packed again in index order, so removed names free their space.
 bool VolumeRWStream::writeHeaderChunks() {
+  std::uint64_t needed = 0;
+  for (const VolumeEntry& entry : index)
+    if (entry.named != 0) needed += entryName(entry).size() + 1;
+  if (needed > stringsCapacity) return false;
   std::vector<char> area(stringsCapacity, '\0');
   std::uint32_t used = 0;
   for (VolumeEntry& entry : index) {
@@ -674,7 +701,8 @@ bool VolumeRWStream::writeHeaderChunks() {
 bool VolumeRWStream::closeVolume() {
   if (!volumeOpen) return true;
   bool ok = finish();
-  ok = writeHeaderChunks() && ok;
+  // An untouched index is left as it is on disk.
+  if (indexChanged) ok = writeHeaderChunks() && ok;
   closeEntry();
   current = nullptr;
   clearIndex();
@@ -682,6 +710,7 @@ bool VolumeRWStream::closeVolume() {
   ok = ok && file.getStatus() == NotOpen;
   fileSize = 0;
   stringsCapacity = 0;
+  indexChanged = false;
   volumeOpen = false;
   return ok;
 }

@@ -109,12 +109,13 @@ bool GFXBitmapArray::read(StreamIO& s, std::uint32_t flags) {
     }
     if (expected < 0) { good = false; break; }
     if (t == kUser) {
-      const std::int32_t per = n == 0 ? 0 : static_cast<std::int32_t>(size / static_cast<std::uint32_t>(n));
-      good = userData == nullptr && per <= kMaxUserBytes && static_cast<std::uint32_t>(per * n) == size;
+      const std::uint32_t per = n == 0 ? 0 : size / static_cast<std::uint32_t>(n);
+      good = userData == nullptr && size <= kMaxRecord && per <= static_cast<std::uint32_t>(kMaxUserBytes) &&
+             per * static_cast<std::uint32_t>(n) == size;
       if (good) {
         userData = new (std::nothrow) std::uint8_t[size == 0 ? 1 : size];
-        good = userData != nullptr && s.read(size, userData);
-        userBytesPerEntry = per;
+        good = userData != nullptr && readAll(s, size, userData);
+        userBytesPerEntry = static_cast<std::int32_t>(per);
       }
     } else if (t == kRmap) {
       good = idMap == nullptr && size == 4u * static_cast<std::uint32_t>(n);
@@ -136,6 +137,7 @@ bool GFXBitmapArray::read(StreamIO& s, std::uint32_t flags) {
     }
     --expected;
   }
+  good = good && ok(s);
   if (good && (flags & kExpandIds) && idMap != nullptr) good = expandIds();
   if (!good) release();
   return good;

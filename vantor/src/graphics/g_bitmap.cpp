@@ -130,12 +130,12 @@ bool GFXBitmap::readHead(StreamIO& s, std::uint32_t size) {
 
 bool GFXBitmap::readData(StreamIO& s, std::uint32_t size) {
   const std::int64_t need = dataBytes(height, stride, depth);
-  if (static_cast<std::int64_t>(size) < need) return false;
+  if (static_cast<std::int64_t>(size) < need || need > kMaxRecord) return false;
   pixels = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(need)];
   if (pixels == nullptr) return false;
   attributes |= kBitmapOwnsPixels;
   dataSize = static_cast<std::int32_t>(need);
-  return s.read(static_cast<std::uint32_t>(need), pixels) && skip(s, size - static_cast<std::uint32_t>(need));
+  return readAll(s, static_cast<std::uint32_t>(need), pixels) && skip(s, size - static_cast<std::uint32_t>(need));
 }
 
 bool GFXBitmap::read(StreamIO& s, std::uint32_t flags) {
@@ -148,6 +148,8 @@ bool GFXBitmap::read(StreamIO& s, std::uint32_t flags) {
     if (!readHeader(s, t, size)) { good = false; break; }
     if (expected < 0 && (t & 0xFFFF) == ('B' | ('M' << 8))) return readBMP(s, flags);
     if (t == kZBMP) continue;
+    // A second head would resize the picture under pixels already read.
+    if (t == kHead && expected >= 0) { good = false; break; }
     if (t == kHead) {
       std::uint32_t n = 0;
       good = s.readU32(n) && readHead(s, size < 4 ? 0 : size - 4);
@@ -168,7 +170,7 @@ bool GFXBitmap::read(StreamIO& s, std::uint32_t flags) {
     }
     --expected;
   }
-  if (!good || pixels == nullptr) {
+  if (!good || pixels == nullptr || !ok(s)) {
     release();
     return false;
   }
@@ -181,12 +183,13 @@ bool GFXBitmap::readBMP(StreamIO& s, std::uint32_t flags) {
   std::uint32_t infoSize = 0, compression = 0, imageSize = 0, coloursUsed = 0, important = 0;
   std::int32_t w = 0, h = 0, xppm = 0, yppm = 0;
   std::uint16_t planes = 0, bits = 0;
-  const bool headOk = s.read(6, rest) && s.readU32(infoSize) && s.readI32(w) && s.readI32(h) && s.readU16(planes) &&
+  const bool headOk = readAll(s, 6, rest) && s.readU32(infoSize) && s.readI32(w) && s.readI32(h) && s.readU16(planes) &&
                       s.readU16(bits) && s.readU32(compression) && s.readU32(imageSize) && s.readI32(xppm) &&
                       s.readI32(yppm) && s.readU32(coloursUsed) && s.readU32(important);
   const std::int32_t absH = h < 0 ? (h == INT32_MIN ? 0 : -h) : h;
   const std::uint32_t n = coloursUsed == 0 ? 256 : coloursUsed;
-  if (!headOk || infoSize != 40 || compression != 0 || bits != 8 || n > 256 || !sizeIsSane(w, absH, bits)) {
+  if (!headOk || !ok(s) || infoSize != 40 || compression != 0 || bits != 8 || n > 256 || !sizeIsSane(w, absH, bits) ||
+      dataBytes(absH, strideFor(w), bits) > kMaxRecord) {
     width = height = stride = depth = dataSize = 0;
     return false;
   }
@@ -197,7 +200,7 @@ bool GFXBitmap::readBMP(StreamIO& s, std::uint32_t flags) {
     if (good) {
       palette->count = static_cast<std::uint16_t>(n);
       std::uint8_t quads[1024];
-      good = s.read(n * 4, quads);
+      good = readAll(s, n * 4, quads);
       for (std::uint32_t i = 0; good && i < n; ++i)
         palette->entries[i] = {quads[i * 4 + 2], quads[i * 4 + 1], quads[i * 4], 4};
     }
@@ -214,7 +217,7 @@ bool GFXBitmap::readBMP(StreamIO& s, std::uint32_t flags) {
     good = pixels != nullptr;
     if (good) attributes = kBitmapOwnsPixels;
   }
-  good = good && s.read(static_cast<std::uint32_t>(dataSize), pixels);
+  good = good && readAll(s, static_cast<std::uint32_t>(dataSize), pixels);
   if (!good) {
     release();
     return false;

@@ -33,23 +33,32 @@ inline constexpr std::uint32_t kMaxRecord = 64u << 20;
 
 [[nodiscard]] inline bool ok(const StreamIO& s) { return s.getStatus() == StreamIO::Ok; }
 
-// Reads tag and size; false on a stream error.
-[[nodiscard]] inline bool readHeader(StreamIO& s, std::uint32_t& t, std::uint32_t& size) {
-  return s.readU32(t) && s.readU32(size);
+// Every byte asked for, or false: a chunk stream below (a volume entry)
+// reports a cut read as success with EndOfData.
+[[nodiscard]] inline bool readAll(StreamIO& s, std::uint32_t count, void* out) {
+  return s.read(count, out) && ok(s);
 }
 
-// Moves past `count` bytes (seeks, or reads through when the stream cannot seek).
+// Reads tag and size; false on a stream error or a cut header.
+[[nodiscard]] inline bool readHeader(StreamIO& s, std::uint32_t& t, std::uint32_t& size) {
+  return s.readU32(t) && s.readU32(size) && ok(s);
+}
+
+// Moves past `count` bytes (seeks, or reads through when the stream cannot
+// seek). The last byte skipped is read: a file seeks past its end freely,
+// and a record cut short must be refused from a file as from a volume.
 inline bool skip(StreamIO& s, std::uint32_t count) {
   if (count == 0) return true;
   if (s.query(StreamIO::QuerySeekable) != 0) {
     const std::uint32_t at = s.getPosition();
     if (at + count < at) return false;
-    return s.setPosition(at + count);
+    std::uint8_t last = 0;
+    return s.setPosition(at + count - 1) && readAll(s, 1, &last);
   }
   std::uint8_t scratch[256];
   while (count > 0) {
     const std::uint32_t n = count < sizeof scratch ? count : static_cast<std::uint32_t>(sizeof scratch);
-    if (!s.read(n, scratch)) return false;
+    if (!readAll(s, n, scratch)) return false;
     count -= n;
   }
   return true;

@@ -38,6 +38,9 @@ void span_buffer_free() {
 namespace {
 constexpr std::int32_t kMaxFileRows = 1 << 20;
 constexpr std::int32_t kMaxFileRuns = 1 << 22;
+// Stored rows and run ends stay within this of 0, so row offsets, row ends
+// and run widths never leave 32 bits.
+constexpr std::int32_t kMaxFileCoordinate = 1 << 30;
 }  // namespace
 
 GFXEdgeList::GFXEdgeList(std::int32_t rowSlots, std::int32_t spans) {
@@ -243,8 +246,11 @@ bool GFXEdgeList::readFile(std::string_view name) {
   freeStorage();
   std::int32_t first = 0, n = 0, total = 0;
   if (!file.readI32(first) || !file.readI32(n) || !file.readI32(total) || n < 0 || n > kMaxFileRows || total < 0 ||
-      total > kMaxFileRuns)
+      total > kMaxFileRuns || first < -kMaxFileCoordinate || first > kMaxFileCoordinate - n)
     return false;
+  // Each row takes a count word and each run two words: a file too short for
+  // them is refused before anything is allocated for them.
+  if (std::int64_t{12} + 4 * std::int64_t{n} + 8 * std::int64_t{total} > file.getSize()) return false;
   pool = new (std::nothrow) GFXMaskRun[static_cast<std::size_t>(total) + 1];
   heads = pool == nullptr ? nullptr : new (std::nothrow) GFXMaskRun*[static_cast<std::size_t>(n) + 1]();
   if (heads == nullptr) {
@@ -263,7 +269,8 @@ bool GFXEdgeList::readFile(std::string_view name) {
     std::int64_t previousEnd = std::int64_t{INT32_MIN} - 1;
     for (std::int32_t k = 0; good && k < count; ++k) {
       std::int32_t x0 = 0, x1 = 0;
-      good = file.readI32(x0) && file.readI32(x1) && x0 <= x1 && x0 > previousEnd;
+      good = file.readI32(x0) && file.readI32(x1) && x0 <= x1 && x0 > previousEnd && x0 >= -kMaxFileCoordinate &&
+             x1 <= kMaxFileCoordinate;
       GFXMaskRun* r = good ? takeRun() : nullptr;
       good = good && r != nullptr;
       if (!good) break;

@@ -28,9 +28,15 @@ void for_each_glyph_pixel(GFXBitmapArray& glyphs, PixelFn&& fn) {
   }
 }
 
-[[nodiscard]] std::int32_t scale(std::int32_t v, std::int32_t s) {
-  return static_cast<std::int32_t>(std::int64_t{v} * s / 65536);
+// Metrics come from the file: positions are worked out in 64 bits and kept
+// within this of 0, far enough off any surface to be clipped away.
+constexpr std::int64_t kFarAway = std::int64_t{1} << 30;
+
+[[nodiscard]] std::int32_t near32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp(v, -kFarAway, kFarAway));
 }
+
+[[nodiscard]] std::int32_t scale(std::int64_t v, std::int32_t s) { return near32(v * s / 65536); }
 
 }  // namespace
 
@@ -109,7 +115,7 @@ bool GFXFont::read(StreamIO& s) {
     }
     --expected;
   }
-  if (!good || !haveGlyphs) {
+  if (!good || !haveGlyphs || !ok(s)) {
     glyphs.release();
     delete palette;
     palette = nullptr;
@@ -173,9 +179,9 @@ std::int32_t GFXFont::getStringWidth(const void* text) const {
     if (c == 0) break;
     const GFXBitmap* g = glyph(c);
     if (g == nullptr) continue;
-    w += ((flags & kFontFixedAdvance) ? fixedAdvance : g->width) + spacing;
+    w += std::int64_t{(flags & kFontFixedAdvance) ? fixedAdvance : g->width} + spacing;
   }
-  return static_cast<std::int32_t>((w * xScale) >> 16);
+  return near32(std::clamp(w, -kFarAway, kFarAway) * xScale >> 16);
 }
 
 std::int32_t GFXFont::getStringHeight(const void* text) const {
@@ -211,24 +217,24 @@ std::int32_t gfx_draw_text(GFXSurface* s, GFXFont* font, const IntPoint2& at, co
   IntRect covered(9999, 9999, -1, -1);
   const GFXFunctionTable* table = s->getFunctionTable();
   const bool scaled = font->xScale != 0x10000 || font->yScale != 0x10000;
-  std::int32_t pen = at.x;
+  std::int64_t pen = at.x;
   for (std::int32_t i = 0; text != nullptr; ++i) {
     const std::uint32_t c = font->charAt(text, i);
     if (c == 0) break;
     const GFXBitmap* g = font->glyph(c);
     if (g == nullptr) continue;  // a character the font lacks draws nothing
-    const std::int32_t lift = font->ascent + font->descent(c) - g->height;
+    const std::int64_t lift = std::int64_t{font->ascent} + font->descent(c) - g->height;
     if (!scaled) {
-      table->bitmap(s, g, IntPoint2(pen, at.y + lift), 0);
+      table->bitmap(s, g, IntPoint2(near32(pen), near32(at.y + lift)), 0);
     } else {
-      table->bitmapScaled(s, g, IntPoint2(pen, at.y + scale(lift, font->yScale)),
+      table->bitmapScaled(s, g, IntPoint2(near32(pen), near32(at.y + std::int64_t{scale(lift, font->yScale)})),
                           IntPoint2(scale(g->width, font->xScale), scale(g->height, font->yScale)), 0);
     }
     const IntRect& last = s->lastRect;
     covered = IntRect(std::min(covered.upperL.x, last.upperL.x), std::min(covered.upperL.y, last.upperL.y),
                       std::max(covered.lowerR.x, last.lowerR.x), std::max(covered.lowerR.y, last.lowerR.y));
     const std::int32_t advance = (font->flags & kFontFixedAdvance) ? font->fixedAdvance : g->width;
-    pen += (scaled ? scale(advance, font->xScale) : advance) + font->spacing;
+    pen = std::clamp(pen + (scaled ? scale(advance, font->xScale) : advance) + font->spacing, -kFarAway, kFarAway);
   }
   s->lastRect = covered;
   return covered.lowerR.x;
@@ -246,8 +252,8 @@ std::int32_t gfx_draw_text_in_rect(GFXSurface* s, GFXFont* font, const IntRect& 
     }
   }
   const bool scaled = font->xScale != 0x10000 || font->yScale != 0x10000;
-  const std::int32_t w = font->getStringWidth(text);
-  std::int32_t x = r.upperL.x, y = r.upperL.y;
+  const std::int64_t w = font->getStringWidth(text);
+  std::int64_t x = r.upperL.x, y = r.upperL.y;
   switch (font->alignment & 7) {
     case kAlignRight:
       x = r.lowerR.x - w + 1;
@@ -258,18 +264,19 @@ std::int32_t gfx_draw_text_in_rect(GFXSurface* s, GFXFont* font, const IntRect& 
     default:
       break;
   }
-  const std::int32_t scaledAscent = scale(font->ascent - 1, font->yScale);
+  const std::int64_t ascent = font->ascent;
+  const std::int64_t scaledAscent = scale(ascent - 1, font->yScale);
   switch (font->alignment & 0x38) {
     case kAlignBottom:
-      y = scaled ? r.lowerR.y - scaledAscent : r.lowerR.y - font->ascent + 1;
+      y = scaled ? r.lowerR.y - scaledAscent : r.lowerR.y - ascent + 1;
       break;
     case kAlignVCentre:
-      y += scaled ? (r.lowerR.y - y - scaledAscent) / 2 : (r.lowerR.y - y - font->ascent) / 2;
+      y += scaled ? (r.lowerR.y - y - scaledAscent) / 2 : (r.lowerR.y - y - ascent) / 2;
       break;
     default:
       break;
   }
-  const std::int32_t right = gfx_draw_text(s, font, IntPoint2(x, y), text);
+  const std::int32_t right = gfx_draw_text(s, font, IntPoint2(near32(x), near32(y)), text);
   if (fit) {
     font->xScale = savedX;
     font->yScale = savedY;

@@ -132,7 +132,7 @@ bool GFXPalette::allocShadeMap(std::int32_t s, std::int32_t h) {
 
 bool GFXPalette::readShadeRecord(StreamIO& st, std::uint32_t size) {
   std::uint8_t sh[2];
-  if (size < 2 || !st.read(2, sh)) return false;
+  if (size < 2 || !readAll(st, 2, sh)) return false;
   const std::int32_t s = sh[0], h = sh[1];
   if (s + h + 8 > kMaxShadeIndexBits) return false;
   const std::uint32_t mapSize = 1u << (s + h + 8);
@@ -140,12 +140,12 @@ bool GFXPalette::readShadeRecord(StreamIO& st, std::uint32_t size) {
   delete[] shadeBlock;
   shadeBlock = shadeMap = nullptr;
   if (!allocShadeMap(s, h)) return false;
-  return st.read(mapSize, shadeMap) && skip(st, size - 2 - mapSize);
+  return readAll(st, mapSize, shadeMap) && skip(st, size - 2 - mapSize);
 }
 
 bool GFXPalette::readTranslucencyRecord(StreamIO& st, std::uint32_t size) {
   std::uint8_t hd[3];
-  if (size < 3 || !st.read(3, hd)) return false;
+  if (size < 3 || !readAll(st, 3, hd)) return false;
   const std::int32_t first = hd[0], n = hd[1] + 1, levels = hd[2];
   if (levels < 2 || first + n > 256) return false;
   const std::uint32_t tableSize = static_cast<std::uint32_t>(levels - 2) * static_cast<std::uint32_t>(n) * 256u;
@@ -157,7 +157,7 @@ bool GFXPalette::readTranslucencyRecord(StreamIO& st, std::uint32_t size) {
   translucentFirst = first;
   translucentCount = n;
   translucencyLevelCount = levels;
-  if (!st.read(tableSize, translucencyTable) || !skip(st, size - 3 - tableSize)) return false;
+  if (!readAll(st, tableSize, translucencyTable) || !skip(st, size - 3 - tableSize)) return false;
   setTranslucencyLevel(translucencyLevel);
   return true;
 }
@@ -188,7 +188,7 @@ bool GFXPalette::read(StreamIO& st, std::uint32_t) {
     if (expected < 0) { good = false; break; }
     if (t == kData) {
       const std::uint32_t n = std::min<std::uint32_t>(size, sizeof entries);
-      good = st.read(n, entries) && skip(st, size - n);
+      good = readAll(st, n, entries) && skip(st, size - n);
     } else if (t == kPspl) {
       good = readShadeRecord(st, size);
     } else if (t == kPtpl) {
@@ -198,6 +198,7 @@ bool GFXPalette::read(StreamIO& st, std::uint32_t) {
     }
     --expected;
   }
+  good = good && ok(st);
   if (!good) freeMaps();
   if (translucencyTable == nullptr) translucencyLevel = 0;
   return good;
@@ -215,7 +216,7 @@ bool GFXPalette::readRIFF(StreamIO& st) {
   const std::uint32_t n = std::min<std::uint32_t>(dataSize / 4 - 1, 256);
   version = 0x300;
   count = static_cast<std::uint16_t>(n);
-  return st.read(n * 4, entries);
+  return readAll(st, n * 4, entries);
 }
 
 std::int32_t GFXPalette::getSaveSize() const {
