@@ -42,14 +42,17 @@ TEST_F(PartTest, RecordSizesFollowTheFileFormat) {
 
 TEST_F(PartTest, EveryClassLoadsAndAnswersToItsKinds) {
   for (std::int32_t tag = 0; tag <= 22; ++tag) {
-    std::unique_ptr<Part> made(Part::create(tag));
-    if (tag == 9) {
-      EXPECT_EQ(made, nullptr);
-      continue;
+    {
+      // Gone before a view unloads: the simulator's build empties the part arena then.
+      std::unique_ptr<Part> made(Part::create(tag));
+      if (tag == 9) {
+        EXPECT_EQ(made, nullptr);
+        continue;
+      }
+      ASSERT_NE(made, nullptr) << tag;
+      EXPECT_EQ(made->typeTag(), tag);
+      EXPECT_TRUE(made->isKindOf(kPart));
     }
-    ASSERT_NE(made, nullptr) << tag;
-    EXPECT_EQ(made->typeTag(), tag);
-    EXPECT_TRUE(made->isKindOf(kPart));
     vw::Node n = vw::part(tag, 40 + tag, 1, 2, 30, 20);
     n.maxLength = 8;
     n.capacity = 4;
