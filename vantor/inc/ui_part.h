@@ -4,6 +4,7 @@
 // the reader of the packed view-definition file.
 
 #include <cstdint>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,8 +86,9 @@ class PartReader {
 };
 
 // Length of the NUL-terminated text at the stream's position, NUL included;
-// the position is left where it was. A failing byte read raises error 22.
-[[nodiscard]] std::uint32_t TextSize(StreamIO& stream);
+// the position is left where it was. A failing byte read, or one past limit
+// bytes, raises error 22.
+[[nodiscard]] std::uint32_t TextSize(StreamIO& stream, std::uint32_t limit = UINT32_MAX);
 
 class Part : public PartAllocated {
  public:

@@ -8,10 +8,11 @@
 #include "ui_ornaments.h"
 #include "ui_push.h"
 
-bool PartReader::i32(std::int32_t& v) { return stream_.readI32(v); }
-bool PartReader::i16(std::int16_t& v) { return stream_.readI16(v); }
-bool PartReader::u16(std::uint16_t& v) { return stream_.readU16(v); }
-bool PartReader::u8(std::uint8_t& v) { return stream_.readU8(v); }
+// Nothing is read past the stated size, whatever the stream below would give.
+bool PartReader::i32(std::int32_t& v) { return remaining() >= 4 && stream_.readI32(v); }
+bool PartReader::i16(std::int16_t& v) { return remaining() >= 2 && stream_.readI16(v); }
+bool PartReader::u16(std::uint16_t& v) { return remaining() >= 2 && stream_.readU16(v); }
+bool PartReader::u8(std::uint8_t& v) { return remaining() >= 1 && stream_.readU8(v); }
 
 std::uint32_t PartReader::remaining() const {
   const std::uint32_t at = stream_.getPosition();
@@ -19,7 +20,7 @@ std::uint32_t PartReader::remaining() const {
 }
 
 bool PartReader::text(std::string& out) {
-  const std::uint32_t n = TextSize(stream_);
+  const std::uint32_t n = TextSize(stream_, remaining());
   if (n == 0 || n > remaining()) return false;
   std::string buffer(n, '\0');
   if (!stream_.read(n, buffer.data())) return false;
@@ -28,12 +29,12 @@ bool PartReader::text(std::string& out) {
   return true;
 }
 
-std::uint32_t TextSize(StreamIO& stream) {
+std::uint32_t TextSize(StreamIO& stream, std::uint32_t limit) {
   const std::uint32_t start = stream.getPosition();
   std::uint32_t n = 0;
   for (;;) {
     std::uint8_t c = 0;
-    if (!stream.readU8(c)) AppError(22);
+    if (n >= limit || !stream.readU8(c)) AppError(22);
     ++n;
     if (c == 0) break;
   }
