@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entry.resize(size);
     return size == 0 || s.read(static_cast<std::uint32_t>(size), entry.data());
   });
-  FUZZ_CHECK(entry.size() == size && std::memcmp(entry.data(), data, size) == 0);
+  FUZZ_CHECK(entry.size() == size && (size == 0 || std::memcmp(entry.data(), data, size) == 0));
   bool decoded = false;
   const fuzz::Bytes expected = first_frame(entry, decoded);
   std::unique_ptr<Flic> flic;

@@ -95,7 +95,9 @@ TEST_F(OrnamentTest, DottedRectangles) {
   s.setClipRect(IntPoint2(0, 0), IntPoint2(15, 479));
   draw_dotted_rect(&s, IntRect(10, 30, 19, 35), 79);   // right edge outside the clip
   s.setClipRect(IntPoint2(0, 0), IntPoint2(639, 479));
+  draw_dotted_rect(&s, IntRect(-2000000001, 400, 2000000000, 2000000000), 80);  // visits only the dots inside
   s.unlock();
+  EXPECT_EQ(inkCount(0, 400, 639, 400, 80), 320);
   EXPECT_EQ(inkCount(10, 10, 19, 10, 77), 5);
   EXPECT_EQ(inkCount(10, 15, 19, 15, 77), 5);
   EXPECT_EQ(inkCount(10, 10, 10, 15, 77), 3);

@@ -14,12 +14,22 @@
 
 namespace {
 
-// Every second pixel from (x, y) along one axis, n pixels, inside the clip when it is on.
-void dotted_run(GFXSurface* s, std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy, std::int32_t n,
+// Every second pixel from (x, y) along one axis, n pixels, inside the clip.
+// Only the dots inside are visited, so a huge rectangle costs no more than a small one.
+void dotted_run(GFXSurface* s, std::int64_t x, std::int64_t y, std::int32_t dx, std::int32_t dy, std::int64_t n,
                 std::uint8_t colour, const IntRect& clip) {
-  for (std::int32_t i = 0; i < n; ++i, x += 2 * dx, y += 2 * dy) {
-    if (x < clip.upperL.x || x > clip.lowerR.x || y < clip.upperL.y || y > clip.lowerR.y) continue;
-    *s->getAddress(x, y) = colour;
+  const std::int64_t along = dx != 0 ? x : y;
+  const std::int64_t low = dx != 0 ? clip.upperL.x : clip.upperL.y;
+  const std::int64_t high = dx != 0 ? clip.lowerR.x : clip.lowerR.y;
+  const std::int64_t across = dx != 0 ? y : x;
+  const std::int64_t acrossLow = dx != 0 ? clip.upperL.y : clip.upperL.x;
+  const std::int64_t acrossHigh = dx != 0 ? clip.lowerR.y : clip.lowerR.x;
+  if (n <= 0 || across < acrossLow || across > acrossHigh || along > high) return;
+  const std::int64_t first = along >= low ? 0 : (low - along + 1) / 2;
+  const std::int64_t last = std::min(n - 1, (high - along) / 2);
+  for (std::int64_t i = first; i <= last; ++i) {
+    const std::int64_t at = along + 2 * i;
+    *s->getAddress(static_cast<std::int32_t>(dx != 0 ? at : across), static_cast<std::int32_t>(dx != 0 ? across : at)) = colour;
   }
 }
 
@@ -27,8 +37,8 @@ void dotted_run(GFXSurface* s, std::int32_t x, std::int32_t y, std::int32_t dx, 
 
 void draw_dotted_rect(GFXSurface* s, const IntRect& r, std::uint32_t colour) {
   if (s == nullptr || s->getAddress() == nullptr) return;
-  const std::int32_t x1 = r.upperL.x, y1 = r.upperL.y, x2 = r.lowerR.x, y2 = r.lowerR.y;
-  const std::int32_t w = x2 - x1 + 1, h = y2 - y1 + 1;
+  const std::int64_t x1 = r.upperL.x, y1 = r.upperL.y, x2 = r.lowerR.x, y2 = r.lowerR.y;
+  const std::int64_t w = x2 - x1 + 1, h = y2 - y1 + 1;
   if (w <= 0 || h <= 0) return;
   // The surface's bounds hold even with clipping off: a focus box near an edge
   // must not write outside the pixels.
