@@ -81,6 +81,9 @@ TEST_F(PartTest, LoadRulesAndBadFiles) {
   vw::Node edit0 = vw::edit(5, 0, 0, 50, 10, 0, 0);
   vw::Node list45 = vw::list(5, 0, 0, 50, 4, 5, 0);
   vw::Node list0rows = vw::list(5, 0, 0, 50, 4, 0, 0);
+  vw::Node farLabel = vw::label(5, 0x7FFFFFF0, 0, 50, 10, 0, "x");
+  vw::Node wideSpacing = vw::list(5, 0, 0, 50, 4, 2, 0);
+  wideSpacing.spacing = 1903260017;
   vw::Node deep = vw::root();
   vw::Node* at = &deep;
   for (int i = 0; i < kMaxGroupDepth + 2; ++i) at = &at->add(vw::group(100 + i, 0, 0, 10, 10));
@@ -100,6 +103,8 @@ TEST_F(PartTest, LoadRulesAndBadFiles) {
       {"edit maxLength 0", with_child(edit0), false},
       {"list capacity 4, rows 5", with_child(list45), false},
       {"list rows 0", with_child(list0rows), false},
+      {"a position past the coordinate range", with_child(farLabel), false},
+      {"a row spacing past the coordinate range", with_child(wideSpacing), false},
       {"count larger than the file", huge, false},
       {"nesting too deep", vw::write_view(deep), false},
   };

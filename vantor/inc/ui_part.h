@@ -57,6 +57,9 @@ inline void clear_bits16(std::uint16_t& word, std::uint16_t bits) { word = stati
 [[nodiscard]] inline bool test_bits16(std::uint16_t word, std::uint16_t bits) { return (word & bits) == bits; }
 [[nodiscard]] inline bool test_bits16_clear(std::uint16_t word, std::uint16_t bits) { return (word & bits) == 0; }
 
+// Largest position, size or text offset a view file may give: sums of them
+// stay far inside 32 bits.
+inline constexpr std::int32_t kMaxCoordinate = 0x100000;
 // Deepest nesting of groups a view file may have.
 inline constexpr std::int32_t kMaxGroupDepth = 16;
 // Smallest record of a child inside a group: its tag and a part record.
@@ -73,6 +76,8 @@ class PartReader {
   bool i16(std::int16_t& v);
   bool u16(std::uint16_t& v);
   bool u8(std::uint8_t& v);
+  // A position, size or offset: an int32 within kMaxCoordinate either way.
+  bool coord(std::int32_t& v);
   // A NUL-terminated text measured with TextSize and read whole.
   bool text(std::string& out);
   [[nodiscard]] std::uint32_t remaining() const;

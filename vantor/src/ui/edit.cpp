@@ -33,7 +33,7 @@ bool EditControl::Read(PartReader& in) {
   if (buffer || !ControlPart::Read(in)) return false;
   std::int16_t size = 0;
   if (!in.i16(size) || !in.u8(background) || !in.u8(caretColour) || !in.u8(font) || !in.u8(selFont) ||
-      !in.i32(textX) || !in.i32(textY)) {
+      !in.coord(textX) || !in.coord(textY)) {
     return false;
   }
   return makeBuffer(size);

@@ -47,7 +47,7 @@ bool ListControl::Read(PartReader& in) {
   if (hasTable || !ControlPart::Read(in)) return false;
   std::int16_t cap = 0, visible = 0;
   if (!in.i16(cap) || !in.i16(visible) || !in.u8(background) || !in.u8(font) || !in.u8(selFont) ||
-      !in.i32(spacing) || !in.i32(textX) || !in.i32(textY) || !in.i32(reserved) || !in.i32(repeatCommand) ||
+      !in.coord(spacing) || !in.coord(textX) || !in.coord(textY) || !in.i32(reserved) || !in.i32(repeatCommand) ||
       !in.i32(selectCommand)) {
     return false;
   }

@@ -13,6 +13,7 @@ bool PartReader::i32(std::int32_t& v) { return remaining() >= 4 && stream_.readI
 bool PartReader::i16(std::int16_t& v) { return remaining() >= 2 && stream_.readI16(v); }
 bool PartReader::u16(std::uint16_t& v) { return remaining() >= 2 && stream_.readU16(v); }
 bool PartReader::u8(std::uint8_t& v) { return remaining() >= 1 && stream_.readU8(v); }
+bool PartReader::coord(std::int32_t& v) { return i32(v) && v >= -kMaxCoordinate && v <= kMaxCoordinate; }
 
 std::uint32_t PartReader::remaining() const {
   const std::uint32_t at = stream_.getPosition();
@@ -44,8 +45,8 @@ std::uint32_t TextSize(StreamIO& stream, std::uint32_t limit) {
 
 bool Part::Read(PartReader& in) {
   std::int16_t f = 0;
-  const bool good = in.i32(id) && in.i32(groupId) && in.i32(x) && in.i32(y) && in.i32(width) &&
-                    in.i32(height) && in.i16(f);
+  const bool good = in.i32(id) && in.i32(groupId) && in.coord(x) && in.coord(y) && in.coord(width) &&
+                    in.coord(height) && in.i16(f);
   flags = static_cast<std::uint16_t>(f);
   return good;
 }

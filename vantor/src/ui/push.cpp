@@ -156,7 +156,7 @@ void ListPush::activate() {
 }
 
 bool StringPush::Read(PartReader& in) {
-  if (hasCaption || !BitmapPush::Read(in) || !in.u8(fontDown) || !in.u8(fontUp) || !in.i32(textX) || !in.i32(textY)) {
+  if (hasCaption || !BitmapPush::Read(in) || !in.u8(fontDown) || !in.u8(fontUp) || !in.coord(textX) || !in.coord(textY)) {
     return false;
   }
   hasCaption = in.text(caption);
@@ -194,8 +194,8 @@ void BitmapToggle::drawPiece(const IntRect& r, std::uint16_t piece, std::int32_t
 }
 
 bool CaptionToggle::Read(PartReader& in) {
-  if (!caption.empty() || !BitmapToggle::Read(in) || !in.u8(background) || !in.u8(font) || !in.i32(textX) ||
-      !in.i32(textY)) {
+  if (!caption.empty() || !BitmapToggle::Read(in) || !in.u8(background) || !in.u8(font) || !in.coord(textX) ||
+      !in.coord(textY)) {
     return false;
   }
   return in.text(caption);
