@@ -15,6 +15,8 @@
 #include "VOLUME.h"
 #include "g_bitmap.h"
 #include "g_surfac.h"
+#include "ui_event.h"
+#include "ui_view.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -342,6 +344,7 @@ bool offer_message_to_sound(platform::HWND window, std::uint32_t message, platfo
 bool register_window_class(std::int32_t) {
   window_proc_hooks().sound_message = &offer_message_to_sound;
   window_proc_hooks().rebind_render_interface = &krnew_rebind_render_interface;
+  window_proc_hooks().ui_event = &app_ui_event;
   return platform::register_window_class(
       kClassName, &MainWndProc, platform::CS_DBLCLKS | platform::CS_OWNDC | platform::CS_BYTEALIGNWINDOW);
 }
@@ -519,24 +522,30 @@ bool mouse_button_down(std::int32_t which) {
 
 // ---- App -------------------------------------------------------------------------------------------
 
-App::App() : surface(screen_output_surface()), viewManager(view_manager_create_sim()) {
+App::App()
+    : surface(screen_output_surface()), viewManager(new ViewManager), startTime(platform::tick_count_ms()) {
   for (std::size_t i = 0; i < 6; ++i) fonts[i] = screen_load_font(kFontFiles[i]);
   pieces = screen_load_bitmap_array("pieces.zba");
+  set_ui_host(this);
 }
 
-App::~App() = default;
+App::~App() {
+  if (ui_host() == this) set_ui_host(nullptr);
+  delete viewManager;
+}
 
-void App::openView(std::int32_t id) { view_manager_change_view(viewManager, id); }
-void App::closeView() { view_manager_close_view(viewManager); }
-void App::deliverCommand() { view_manager_handle_command(viewManager, pendingCommand); }
-bool App::handleEvent(const void* event) { return view_manager_handle_event(viewManager, event); }
+void App::openView(std::int32_t id) { viewManager->ChangeView(id); }
+void App::closeView() { viewManager->closeView(); }
+void App::deliverCommand() { viewManager->handleCommand(pendingCommand); }
+bool App::handleEvent(const UIEvent& event) { return viewManager->handleEvent(event); }
 
 void App::idle() {
-  view_manager_update(viewManager);
+  viewManager->update();
   drawView(false);
   if (pendingCommand != 0) {
-    deliverCommand();
+    const std::int32_t command = pendingCommand;
     pendingCommand = 0;
+    viewManager->handleCommand(command);
   }
 }
 
@@ -545,6 +554,19 @@ void App::drawView(bool force) {
   view_manager_draw_sim(viewManager, force);
 }
 
-GFXFont* App::getFont(std::int32_t index) const {
+GFXFont* App::getFont(std::int32_t index) {
   return index >= 0 && index < 6 ? fonts[index] : nullptr;
+}
+
+GFXPalette* App::getPalette() { return &screen_palette; }
+
+GFXBitmap* App::getPiece(std::int32_t index) {
+  return pieces != nullptr && index >= 0 && index < pieces->count ? pieces->getBitmap(index) : nullptr;
+}
+
+std::uint32_t App::elapsedTime() { return platform::tick_count_ms() - startTime; }
+
+bool app_ui_event(platform::HWND, std::uint32_t message, platform::WPARAM wparam, platform::LPARAM lparam) {
+  UIEvent event;
+  return sim_app != nullptr && event.translate(message, wparam, lparam) && sim_app->handleEvent(event);
 }

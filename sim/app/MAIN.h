@@ -6,6 +6,7 @@
 
 #include "REG.h"
 #include "platform/window.h"
+#include "ui_host.h"
 
 #include <cstdint>
 #include <string>
@@ -15,6 +16,7 @@ class ViewManager;
 class GFXFont;
 class GFXBitmapArray;
 class GFXSurface;
+class UIEvent;
 
 // ---- program-frame state --------------------------------------------------------
 
@@ -136,31 +138,50 @@ void move_software_cursor(std::int32_t x, std::int32_t y);
 
 // ---- the application object ---------------------------------------------------------------
 
-class App {
+// The UI framework's host in the simulator: its window surface, fonts,
+// pieces, clock and pending command.
+class App : public UIHost {
  public:
   App();
-  ~App();
+  ~App() override;
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
   void openView(std::int32_t id);
   void closeView();
   void deliverCommand();
-  bool handleEvent(const void* event);
+  bool handleEvent(const UIEvent& event);
   // The view manager's tick, a redraw, then the pending command.
   void idle();
   void drawView(bool force);
   void postCommand(std::int32_t command) { pendingCommand = command; }
-  [[nodiscard]] ViewManager* getViewManager() const { return viewManager; }
-  [[nodiscard]] GFXFont* getFont(std::int32_t index) const;
   [[nodiscard]] std::int32_t getPendingCommand() const { return pendingCommand; }
+
+  [[nodiscard]] GFXSurface* getSurface() override { return surface; }
+  [[nodiscard]] GFXPalette* getPalette() override;
+  [[nodiscard]] GFXFont* getFont(std::int32_t index) override;
+  [[nodiscard]] GFXBitmap* getPiece(std::int32_t index) override;
+  [[nodiscard]] Flic* getFlic(std::int32_t) override { return nullptr; }
+  [[nodiscard]] std::int32_t getFlicAreaWidth() override { return 640; }
+  [[nodiscard]] std::int32_t getFlicAreaHeight() override { return 480; }
+  [[nodiscard]] std::uint32_t elapsedTime() override;
+  void setCommand(std::int32_t command) override { pendingCommand = command; }
+  [[nodiscard]] ViewManager* getViewManager() override { return viewManager; }
+  void playClick() override {}
+  void openHelp() override {}
+  [[nodiscard]] GFXBitmap* loadDisabledLook() override { return nullptr; }
 
   GFXSurface* surface = nullptr;
   ViewManager* viewManager = nullptr;
   GFXFont* fonts[6] = {};
   GFXBitmapArray* pieces = nullptr;
   std::int32_t pendingCommand = 0;
+  std::uint32_t startTime = 0;
 };
+
+// The window procedure's ui_event hook: true when the message translates
+// into a UI event and the App's view consumes it.
+bool app_ui_event(platform::HWND window, std::uint32_t message, platform::WPARAM wparam, platform::LPARAM lparam);
 
 // The one App and the UI framework's view of it (both null before main_run).
 extern App* sim_app;

@@ -43,12 +43,7 @@ void cockpit_fonts_load() {}
 void message_set_pilot_names() {}
 void cockpit_set_buffer_count(std::int16_t) {}
 
-// Waits for the in-flight menus' view manager.
-ViewManager* view_manager_create_sim() { return nullptr; }
-void view_manager_update(ViewManager*) {}
+// Waits for the in-flight menus' view manager (its draw sets the output
+// target, switches clipping off and locks around the view's draw).
 void view_manager_draw_sim(ViewManager*, bool) {}
-void view_manager_handle_command(ViewManager*, std::int32_t) {}
-bool view_manager_handle_event(ViewManager*, const void*) { return false; }
-void view_manager_change_view(ViewManager*, std::int32_t) {}
-void view_manager_close_view(ViewManager*) {}
 

@@ -36,12 +36,6 @@ void cockpit_fonts_load();
 void message_set_pilot_names();
 void cockpit_set_buffer_count(std::int16_t buffers);
 
-// --- the simulator's view manager ---------------------------------------------------------
-[[nodiscard]] ViewManager* view_manager_create_sim();
-void view_manager_update(ViewManager* manager);
+// --- the simulator's view manager: its draw onto the output surface ----------------------
 void view_manager_draw_sim(ViewManager* manager, bool force);
-void view_manager_handle_command(ViewManager* manager, std::int32_t command);
-bool view_manager_handle_event(ViewManager* manager, const void* event);
-void view_manager_change_view(ViewManager* manager, std::int32_t id);
-void view_manager_close_view(ViewManager* manager);
 

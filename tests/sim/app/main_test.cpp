@@ -2,6 +2,8 @@
 
 #include "STRINGS.h"
 #include "STUBS.h"
+#include "appmem.h"
+#include "ui_host.h"
 #include "platform/backend.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -229,6 +231,20 @@ TEST_F(MainFrame, AppDeliversItsPendingCommandOnIdle) {
   EXPECT_EQ(app.getPendingCommand(), 5);
   app.idle();
   EXPECT_EQ(app.getPendingCommand(), 0);
+}
+
+TEST_F(MainFrame, TheAppHostsTheUiAndTakesOnlyWhatItsViewConsumes) {
+  App app;
+  EXPECT_EQ(ui_host(), &app);
+  EXPECT_EQ(part_arena().size(), PART_ARENA_SIZE) << "the view manager made the part arena";
+  ASSERT_TRUE(register_window_class(1));
+  EXPECT_EQ(window_proc_hooks().ui_event, &app_ui_event);
+  sim_app = &app;
+  EXPECT_FALSE(app_ui_event(0, platform::WM_KEYDOWN, platform::VK_TAB, 1)) << "no menu is open";
+  EXPECT_FALSE(app_ui_event(0, platform::WM_TIMER, 0, 0));
+  app.setCommand(7);
+  EXPECT_EQ(app.getPendingCommand(), 7);
+  sim_app = nullptr;
 }
 
 }  // namespace
