@@ -218,8 +218,11 @@ bool VolumeStream::loadIndex(StreamIO& container, std::uint32_t containerSize) {
                                                               kVolumeIndexRecordSize)));
   }
   part.close();
-  // Entries start past the header: rewriting the header must not touch them.
-  const std::uint64_t headerEnd = std::uint64_t{BlockStream::kHeaderSize} + volume.getPosition();
+  // Entries start past the header, its pad included: rewriting the header
+  // must not touch them.
+  const std::uint64_t headerEnd =
+      std::max<std::uint64_t>(std::uint64_t{BlockStream::kHeaderSize} + volume.getPosition(),
+                              volume.getLength() != 0 ? volume.chunkSize() : 0);
   volume.close();
   for (const VolumeEntry& entry : index) {
     if (!entry.isFree() && (entry.offset < headerEnd || !entryFits(entry, container, containerSize))) {
