@@ -191,6 +191,8 @@ bool VolumeStream::loadIndex(StreamIO& container, std::uint32_t containerSize) {
   BlockRStream volume;
   BlockRStream part;
   if (!volume.open(container, kTagVolume) || !part.open(volume, kTagHead)) return false;
+  // A header longer than the file would reach over the entries added at its end.
+  if (volume.getLength() != 0 && volume.chunkSize() > containerSize) return false;
   part.close();
   if (!part.open(volume)) return false;
   if (part.getTag() == kTagStrings) {
