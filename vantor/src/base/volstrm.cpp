@@ -191,6 +191,8 @@ bool VolumeStream::loadIndex(StreamIO& container, std::uint32_t containerSize) {
   BlockRStream volume;
   BlockRStream part;
   if (!volume.open(container, kTagVolume) || !part.open(volume, kTagHead)) return false;
+  // A header longer than the file would reach over the entries added at its end.
+  if (volume.getLength() != 0 && volume.chunkSize() > containerSize) return false;
   part.close();
   if (!part.open(volume)) return false;
   if (part.getTag() == kTagStrings) {
@@ -218,8 +220,11 @@ bool VolumeStream::loadIndex(StreamIO& container, std::uint32_t containerSize) {
                                                               kVolumeIndexRecordSize)));
   }
   part.close();
-  // Entries start past the header: rewriting the header must not touch them.
-  const std::uint64_t headerEnd = std::uint64_t{BlockStream::kHeaderSize} + volume.getPosition();
+  // Entries start past the header, its pad included: rewriting the header
+  // must not touch them.
+  const std::uint64_t headerEnd =
+      std::max<std::uint64_t>(std::uint64_t{BlockStream::kHeaderSize} + volume.getPosition(),
+                              volume.getLength() != 0 ? volume.chunkSize() : 0);
   volume.close();
   for (const VolumeEntry& entry : index) {
     if (!entry.isFree() && (entry.offset < headerEnd || !entryFits(entry, container, containerSize))) {
