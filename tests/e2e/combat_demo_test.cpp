@@ -67,23 +67,6 @@ struct RangeRun {
   std::map<std::string, std::string> sim_data;
 };
 
-std::map<std::string, std::string> read_section(const std::filesystem::path& file, const std::string& name) {
-  std::ifstream in(file);
-  std::map<std::string, std::string> keys;
-  std::string line;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line.front() == '[') {
-      inside = line == "[" + name + "]";
-      continue;
-    }
-    const std::size_t eq = line.find('=');
-    if (inside && eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return keys;
-}
-
 RangeRun fly_the_range() {
   SimHarness h;
   const std::string command = kDemo.string() + " " + h.directory().string() + " > /dev/null";
@@ -125,7 +108,7 @@ RangeRun fly_the_range() {
     words >> step >> what >> a >> b;
     run.events.push_back(what + " " + a + " " + b);
   }
-  run.sim_data = read_section(h.directory() / "local.reg", "Sim Data");
+  run.sim_data = read_profile_section(h.directory() / "local.reg", "Sim Data");
   return run;
 }
 

@@ -20,23 +20,6 @@ const std::filesystem::path kDemo = IRONVALE_BIN_DIR "/mkdemo";
 
 using Section = std::map<std::string, std::string>;
 
-Section read_section(const std::filesystem::path& file, const std::string& name) {
-  std::ifstream in(file);
-  Section keys;
-  std::string line;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line.front() == '[') {
-      inside = line == "[" + name + "]";
-      continue;
-    }
-    const std::size_t eq = line.find('=');
-    if (inside && eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return keys;
-}
-
 void make_demo(SimHarness& h) {
   const std::string command = kDemo.string() + " " + h.directory().string() + " > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -91,7 +74,7 @@ TEST(DemoMission, FirstLightWaitsOnTheRunwayForItsPilot) {
   ASSERT_EQ(r.flights.size(), 300u) << "the mission must not end by itself";
   EXPECT_EQ(r.flights.back().z, kWheelHeight);
   EXPECT_EQ(r.flights.back().speed, 0);
-  const Section result = read_section(h.directory() / "local.reg", "Sim Data");
+  const Section result = read_profile_section(h.directory() / "local.reg", "Sim Data");
   EXPECT_EQ(result.at("Score"), "0");  // nothing done yet
   EXPECT_EQ(result.at("Status"), "0");
   EXPECT_EQ(result.at("Result"), "0");
@@ -104,8 +87,8 @@ TEST(DemoMission, TwoRunsLeaveIdenticalResults) {
   const HarnessResult b = fly_first_light(second, Pilot::demo, 1400);
   EXPECT_EQ(a.exit_status, b.exit_status);
   EXPECT_EQ(a.frames.size(), b.frames.size());
-  EXPECT_EQ(read_section(first.directory() / "local.reg", "Sim Data"),
-            read_section(second.directory() / "local.reg", "Sim Data"));
+  EXPECT_EQ(read_profile_section(first.directory() / "local.reg", "Sim Data"),
+            read_profile_section(second.directory() / "local.reg", "Sim Data"));
 }
 
 TEST(DemoMission, TheDemoPilotFliesTheSortieToAWin) {
@@ -119,11 +102,11 @@ TEST(DemoMission, TheDemoPilotFliesTheSortieToAWin) {
                                         [](const HarnessFlight& a, const HarnessFlight& b) { return a.y < b.y; });
   EXPECT_GT(highest->y - r.flights.front().y, 17500) << "the checkpoint lies 20000 north";
   EXPECT_LT(std::abs(r.flights.back().y - r.flights.front().y), 3000) << "back over the field";
-  const Section result = read_section(h.directory() / "local.reg", "Sim Data");
+  const Section result = read_profile_section(h.directory() / "local.reg", "Sim Data");
   EXPECT_EQ(result.at("Score"), "1500");  // checkpoint 500 + return 1000 at threat 2
   EXPECT_EQ(result.at("Status"), "0");
   EXPECT_EQ(result.at("Result"), "2");  // a single mission won
-  const Section pilot = read_section(h.directory() / "local.reg", "Pilots\\Demo Pilot");
+  const Section pilot = read_profile_section(h.directory() / "local.reg", "Pilots\\Demo Pilot");
   EXPECT_EQ(pilot.at("Data0"), "257");  // both final goals of mission 0 met
 }
 
@@ -145,7 +128,7 @@ TEST(DemoMission, ACrashOrTheClockLosesTheSortie) {
     const HarnessResult r = fly_first_light(h, loss.pilot, loss.frames);
     EXPECT_EQ(r.exit_status, 1) << r.standard_error;
     EXPECT_LT(r.flights.size(), loss.flown_below);
-    const Section result = read_section(h.directory() / "local.reg", "Sim Data");
+    const Section result = read_profile_section(h.directory() / "local.reg", "Sim Data");
     EXPECT_EQ(result.at("Status"), loss.status);
     EXPECT_EQ(result.at("Result"), "0");
     EXPECT_EQ(result.at("Score"), "0");
@@ -183,7 +166,7 @@ TEST(DemoMission, TheLaterMissionsCanBeWonAndLost) {
     const HarnessResult r = h.run(kSim, {"-C1", "-S" + std::to_string(f.mission)});
     EXPECT_EQ(r.exit_status, 1) << r.standard_error;
     EXPECT_LT(r.flights.size(), 6000u) << "the objectives are decided before the frame limit";
-    const Section result = read_section(h.directory() / "local.reg", "Sim Data");
+    const Section result = read_profile_section(h.directory() / "local.reg", "Sim Data");
     EXPECT_EQ(result.at("Score"), f.score);
     EXPECT_EQ(result.at("Result"), f.result);
     EXPECT_EQ(result.at("Status"), "0");
@@ -197,7 +180,7 @@ TEST(DemoMission, CampaignMissionWritesTheWonResult) {
   h.limit_frames(1400);
   const HarnessResult r = h.run(kSim, {});
   EXPECT_EQ(r.exit_status, 1) << r.standard_error;
-  const Section result = read_section(h.directory() / "local.reg", "Sim Data");
+  const Section result = read_profile_section(h.directory() / "local.reg", "Sim Data");
   EXPECT_EQ(result.at("Result"), "3");
   EXPECT_EQ(result.at("Score"), "1000");  // 1500 points less the threat-1 step of 500
 }
@@ -223,7 +206,7 @@ TEST(DemoMission, EndMenuKeysEndTheMissionWithItsResults) {
   ASSERT_FALSE(r.flights.empty()) << r.standard_error;
   EXPECT_EQ(r.flights.back().throttle, 256);
   EXPECT_GT(r.flights.back().y, r.flights.front().y);  // rolling down the runway
-  const Section result = read_section(h.directory() / "local.reg", "Sim Data");
+  const Section result = read_profile_section(h.directory() / "local.reg", "Sim Data");
   // Nothing is done yet: no points, not won, not crashed.
   EXPECT_EQ(result.at("Score"), "0");
   EXPECT_EQ(result.at("Result"), "0");

@@ -230,3 +230,20 @@ HarnessResult SimHarness::run(const std::filesystem::path& program, const std::v
   result.exit_status = std::atoi(read_file(dir_ / "status.txt").c_str());
   return result;
 }
+
+std::map<std::string, std::string> read_profile_section(const std::filesystem::path& file, const std::string& section) {
+  std::ifstream in(file);
+  std::map<std::string, std::string> keys;
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') {
+      inside = line == "[" + section + "]";
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (inside && eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return keys;
+}

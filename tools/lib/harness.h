@@ -33,6 +33,11 @@ struct HarnessFlight {
   std::string line;  // as written, for comparing whole traces
 };
 
+// The keys of one section of a profile file the run left ("Sim Data" of
+// local.reg), empty when the file or the section is missing.
+[[nodiscard]] std::map<std::string, std::string> read_profile_section(const std::filesystem::path& file,
+                                                                      const std::string& section);
+
 struct HarnessResult {
   std::int32_t exit_status = -1;  // as the parent sees it (0..255)
   std::string standard_error;

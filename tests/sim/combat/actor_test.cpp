@@ -26,23 +26,7 @@
 namespace {
 
 void reset_combat_world(std::size_t objects) {
-  world_reset();
-  scenario = Scenario{};
-  world_objects.assign(objects, WorldObject{});
-  shape_set.assign(256, ShapeInfo{40, {}, 0});
-  combat_reset();
-  player_shape = 65;
-  player_frame_count = 0;
-  weapon_init();
-  attack_init();
-  attack_shots_reset();
-  actor_init();
-  random_reset();
-  time_set_base(60);
-  time_update(60);
-  sim_mission = SimMission{};
-  platform::clock_use_virtual(true);
-  platform::clock_set_counter(1);
+  combat_world_reset(objects);
   (void)aa_decode(aa_encode(demo_aa_values()), aa_table());
 }
 

@@ -16,7 +16,9 @@
 #include "PYRO.h"
 #include "SIM.h"
 #include "TRACE.h"
+#include "DOBJ.h"
 #include "DUMMY.h"
+#include "ENHANCE.h"
 #include "MAIN.h"
 #include "SNARIO.h"
 #include "TIME.h"
@@ -68,4 +70,39 @@ inline void combat_world_reset(std::size_t objects, std::int32_t radius = 40) {
   sim_mission = SimMission{};
   platform::clock_use_virtual(true);
   platform::clock_set_counter(1);
+}
+
+// The player's aircraft at 3000, heading north at 100 a step.
+inline void player_flying_north() {
+  player_object.position = {0, 0, 3000};
+  player_object.angles = {0, 0, 0};
+  FlightState& f = player_flight();
+  f.worldSpeedScaled[0] = 0;
+  f.worldSpeedScaled[1] = 100;
+  f.worldSpeedScaled[2] = 0;
+}
+
+// A unit at index 2 of that kind, drawn and seen on the glass, designated.
+inline WorldObject& designate(std::uint8_t kind, const IntPoint3& at, std::int16_t speed = 0) {
+  WorldObject& o = world_objects[2];
+  o = WorldObject{};
+  o.kind = kind;
+  o.type = 5;
+  o.speed = speed;
+  o.flags = WO_ACTIVE;
+  o.position = at;
+  const std::int32_t v = vehicle_alloc(static_cast<std::uint16_t>(65 + o.type), at);
+  o.vehicle = static_cast<std::uint8_t>(v);
+  DynamicObject& d = vehicle_pool[static_cast<std::size_t>(v)];
+  d.flags2 = static_cast<std::uint8_t>(d.flags2 | DO2_ON_SCREEN);
+  d.flags = static_cast<std::uint8_t>(d.flags | DO_TRACKED);
+  tad_object_drawn(2, 320, 180);
+  tad_update(0);
+  return o;
+}
+
+// Makes a store type current even when it already was.
+inline void select_store(std::int32_t type) {
+  (void)playerw_select(type == 0 ? 1 : 0);
+  (void)playerw_select(type);
 }

@@ -23,38 +23,9 @@ class PlayerWeaponsTest : public ::testing::Test {
     counts[9] = 2;
     stores_init(counts, types, quantities);
     model_loaded().gearHeight = 154;
-    player_object.position = {0, 0, 3000};
-    player_object.angles = {0, 0, 0};
-    set_speed(0, 100, 0);
+    player_flying_north();
   }
-  static void set_speed(std::int32_t x, std::int32_t y, std::int32_t z) {
-    FlightState& f = player_flight();
-    f.worldSpeedScaled[0] = x;
-    f.worldSpeedScaled[1] = y;
-    f.worldSpeedScaled[2] = z;
-  }
-  // A unit at index 2, drawn and seen on the glass, designated.
-  static WorldObject& designate(std::uint8_t kind, const IntPoint3& at, std::int16_t speed = 0) {
-    WorldObject& o = world_objects[2];
-    o = WorldObject{};
-    o.kind = kind;
-    o.type = 5;
-    o.speed = speed;
-    o.flags = WO_ACTIVE;
-    o.position = at;
-    const std::int32_t v = vehicle_alloc(static_cast<std::uint16_t>(65 + o.type), at);
-    o.vehicle = static_cast<std::uint8_t>(v);
-    DynamicObject& d = vehicle_pool[static_cast<std::size_t>(v)];
-    d.flags2 = static_cast<std::uint8_t>(d.flags2 | DO2_ON_SCREEN);
-    d.flags = static_cast<std::uint8_t>(d.flags | DO_TRACKED);
-    tad_object_drawn(2, 320, 180);
-    tad_update(0);
-    return o;
-  }
-  static void select(std::int32_t type) {
-    (void)playerw_select(type == 0 ? 1 : 0);
-    (void)playerw_select(type);
-  }
+  static void select(std::int32_t type) { select_store(type); }
 };
 
 TEST_F(PlayerWeaponsTest, TheBombingSolutionFollowsTheDrop) {

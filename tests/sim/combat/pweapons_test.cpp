@@ -19,29 +19,9 @@ class PlayerWeaponsInFlightTest : public ::testing::Test {
     counts[2] = 40;
     counts[7] = 38;
     stores_init(counts, types, quantities);
-    player_object.position = {0, 0, 3000};
-    player_object.angles = {0, 0, 0};
-    FlightState& f = player_flight();
-    f.worldSpeedScaled[0] = 0;
-    f.worldSpeedScaled[1] = 100;
-    f.worldSpeedScaled[2] = 0;
+    player_flying_north();
   }
-  static WorldObject& target_at(const IntPoint3& at) {
-    WorldObject& o = world_objects[2];
-    o = WorldObject{};
-    o.kind = 9;
-    o.type = 5;
-    o.flags = WO_ACTIVE;
-    o.position = at;
-    const std::int32_t v = vehicle_alloc(static_cast<std::uint16_t>(65 + o.type), at);
-    o.vehicle = static_cast<std::uint8_t>(v);
-    DynamicObject& d = vehicle_pool[static_cast<std::size_t>(v)];
-    d.flags2 = static_cast<std::uint8_t>(d.flags2 | DO2_ON_SCREEN);
-    d.flags = static_cast<std::uint8_t>(d.flags | DO_TRACKED);
-    tad_object_drawn(2, 320, 180);
-    tad_update(0);
-    return o;
-  }
+  static WorldObject& target_at(const IntPoint3& at) { return designate(9, at); }
   static ActiveWeapon* flying(std::uint8_t type) {
     for (ActiveWeapon& r : weapon_records())
       if ((r.flags & AW_ACTIVE) != 0 && r.owner == OWNER_PLAYER && r.type == type) return &r;
@@ -52,10 +32,7 @@ class PlayerWeaponsInFlightTest : public ::testing::Test {
       if (e.what == "player_impact") return &e;
     return nullptr;
   }
-  static void select(std::int32_t type) {
-    (void)playerw_select(type == 0 ? 1 : 0);
-    (void)playerw_select(type);
-  }
+  static void select(std::int32_t type) { select_store(type); }
   // Steps until no player weapon flies; the number of steps.
   static std::int32_t fly_out() {
     std::int32_t steps = 0;
