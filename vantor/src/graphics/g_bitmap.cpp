@@ -54,7 +54,8 @@ GFXBitmap* GFXBitmap::create(std::int32_t w, std::int32_t h, std::int32_t depth)
   b->depth = depth;
   b->stride = strideFor(w);
   b->dataSize = static_cast<std::int32_t>(dataBytes(h, b->stride, depth));
-  b->pixels = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(b->dataSize)];
+  // A new picture is black: nothing may read what the allocator left there.
+  b->pixels = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(b->dataSize)]();
   if (b->pixels == nullptr) {
     delete b;
     return nullptr;
