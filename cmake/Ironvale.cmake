@@ -83,9 +83,16 @@ function(_ironvale_add_test target file)
   # (the two library builds of one test among them) never share scratch files.
   set(scratch "${CMAKE_BINARY_DIR}/tmp/${target}")
   file(MAKE_DIRECTORY "${scratch}")
+  # Whole runs draw every frame; unoptimised under the sanitizers a demo
+  # campaign's flights take minutes.
+  if(target MATCHES "^e2e_")
+    set(limit 1500)
+  else()
+    set(limit 300)
+  endif()
   set_tests_properties(${target} PROPERTIES
     ENVIRONMENT "IRONVALE_BACKEND=headless;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TMPDIR=${scratch}"
-    TIMEOUT 300)
+    TIMEOUT ${limit})
 endfunction()
 
 # The test's name below its area: "core/time_test.cpp" gives "core_time_test".
