@@ -5,7 +5,9 @@
 # for SECONDS each (default 60). Corpora grow in build-fuzz/corpus/<target>,
 # starting from the seeds each target writes; inputs that fault land in
 # build-fuzz/artifacts/<target>. IRONVALE_FUZZ_JOBS caps the targets running
-# at once (default: the cores there are). Exit status 1 when any target faulted.
+# at once (default: the cores there are); IRONVALE_FUZZ_RUNS, when set, ends a
+# target after that many executions if it gets there before SECONDS. Exit
+# status 1 when any target faulted.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-all}
@@ -46,6 +48,7 @@ run_one() {
   IRONVALE_FUZZ_WRITE_SEEDS="$corpus" TMPDIR="$scratch" "$bin" >/dev/null 2>&1 || true
   local options=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=512
                  -print_final_stats=1 -artifact_prefix="$artifacts/")
+  [ -n "${IRONVALE_FUZZ_RUNS:-}" ] && options+=(-runs="$IRONVALE_FUZZ_RUNS")
   [ -f "$root/fuzz/$reader.dict" ] && options+=(-dict="$root/fuzz/$reader.dict")
   local regressions=()
   [ -d "$root/fuzz/regressions/$reader" ] && regressions=("$root/fuzz/regressions/$reader")
@@ -56,7 +59,9 @@ run_one() {
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   if [ $status -eq 0 ]; then
-    echo "fuzz: $reader clean, ${runs:-?} runs in ${seconds}s"
+    local took
+    took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
+    echo "fuzz: $reader clean, ${runs:-?} runs in ${took:-$seconds}s"
   else
     echo "fuzz: $reader FAULTED (see $log); inputs in $artifacts:"
     ls "$artifacts"
