@@ -63,14 +63,15 @@ void translucent_pixels(std::uint8_t* p, std::size_t from, std::size_t n, const 
 // Spans this long take the wide lookups (the table is prepared once a list).
 constexpr std::size_t kWideSpan = 32;
 
-// The shade rows of one colour, gathered into one table as spans need them.
+// The shade rows of one colour, gathered into one column as spans need
+// them (entries 256.. repeat the first 16 so any 16 rows are contiguous).
 class ShadeColumn {
  public:
   explicit ShadeColumn(const std::uint8_t* base) : base_(base) {}
 
-  // The table holding rows r0..r1 (16.16 shades' whole parts, any order,
+  // The column holding rows r0..r1 (16.16 shades' whole parts, any order,
   // every row between them read by the span).
-  const WideTable& with_rows(std::int64_t r0, std::int64_t r1) {
+  const std::uint8_t* with_rows(std::int64_t r0, std::int64_t r1) {
     const std::int64_t low = r0 < r1 ? r0 : r1;
     const std::int64_t count = (r0 < r1 ? r1 - r0 : r0 - r1) + 1;
     const unsigned first = static_cast<unsigned>(low & 0xFF);
@@ -81,9 +82,7 @@ class ShadeColumn {
       add_rows(first, end < 256 ? end : 256);
       if (end > 256) add_rows(0, end - 256);
     }
-    if (stale_) prepare_wide_table(table_, column_);
-    stale_ = false;
-    return table_;
+    return column_;
   }
 
  private:
@@ -94,17 +93,15 @@ class ShadeColumn {
       for (std::uint64_t missing = want & ~have_[w]; missing != 0; missing &= missing - 1) {
         const unsigned r = w * 64 + static_cast<unsigned>(__builtin_ctzll(missing));
         column_[r] = base_[static_cast<std::size_t>(r) << 8];
-        stale_ = true;
+        if (r < 16) column_[256 + r] = column_[r];
       }
       have_[w] |= want;
     }
   }
 
   const std::uint8_t* base_;
-  std::uint8_t column_[256] = {};
+  std::uint8_t column_[256 + 16] = {};
   std::uint64_t have_[4] = {};
-  bool stale_ = true;
-  WideTable table_;
 };
 
 // A small step keeps each shade row for a run of pixels: those are filled

@@ -34,6 +34,7 @@ __attribute__((target("avx2"))) inline __m256i lookup32(__m256i x, const WideTab
   __m256i y = x, z = _mm256_xor_si256(x, top);
   __m256i lo = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(t.low[0])), y);
   __m256i hi = _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(t.high[0])), z);
+#pragma GCC unroll 8
   for (unsigned k = 1; k < 8; ++k) {
     y = _mm256_sub_epi8(y, sixteen);
     z = _mm256_sub_epi8(z, sixteen);
@@ -52,7 +53,11 @@ __attribute__((target("avx2"))) std::size_t in_place_avx2(std::uint8_t* p, std::
   return i;
 }
 
-__attribute__((target("avx2"))) std::int32_t shades_avx2(std::uint8_t* p, std::int32_t n, const WideTable& t,
+// Rows of consecutive pixels differ by at most one, so the rows of each
+// 16 pixels lie in a window of 16 column entries that starts at the lowest
+// of them (the first pixel's row stepping up, the last's stepping down): one
+// shuffle of that window by each row's distance from the lowest.
+__attribute__((target("avx2"))) std::int32_t shades_avx2(std::uint8_t* p, std::int32_t n, const std::uint8_t* column,
                                                         std::int32_t shade, std::int32_t step) {
   std::int32_t lanes[8];
   for (std::int32_t k = 0; k < 8; ++k) lanes[k] = add(shade, mul(step, k));
@@ -63,6 +68,10 @@ __attribute__((target("avx2"))) std::int32_t shades_avx2(std::uint8_t* p, std::i
   __m256i s3 = _mm256_add_epi32(s2, step8);
   const __m256i low = _mm256_set1_epi32(0xFF);
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i lowest = _mm256_set1_epi8(step < 0 ? 15 : 0);
+  // Shade of each half's lowest row.
+  std::int32_t first = step < 0 ? add(shade, mul(step, 15)) : shade;
+  const std::int32_t half = mul(step, 16);
   std::int32_t i = 0;
   for (; i + 32 <= n; i += 32) {
     const __m256i r0 = _mm256_and_si256(_mm256_srli_epi32(s0, 16), low);
@@ -70,8 +79,13 @@ __attribute__((target("avx2"))) std::int32_t shades_avx2(std::uint8_t* p, std::i
     const __m256i r2 = _mm256_and_si256(_mm256_srli_epi32(s2, 16), low);
     const __m256i r3 = _mm256_and_si256(_mm256_srli_epi32(s3, 16), low);
     const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(r0, r1), _mm256_packus_epi32(r2, r3));
-    const __m256i x = _mm256_permutevar8x32_epi32(bytes, order);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), lookup32(x, t));
+    const __m256i rows = _mm256_permutevar8x32_epi32(bytes, order);
+    const __m256i offsets = _mm256_sub_epi8(rows, _mm256_shuffle_epi8(rows, lowest));
+    const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + byte16(first)));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + byte16(add(first, half))));
+    const __m256i window = _mm256_inserti128_si256(_mm256_castsi128_si256(w0), w1, 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_shuffle_epi8(window, offsets));
+    first = add(first, mul(half, 2));
     s0 = _mm256_add_epi32(s0, step32);
     s1 = _mm256_add_epi32(s1, step32);
     s2 = _mm256_add_epi32(s2, step32);
@@ -94,16 +108,16 @@ std::size_t wide_lookup_in_place(std::uint8_t* p, std::size_t n, const WideTable
   return wide_lookup_available() ? in_place_avx2(p, n, table) : 0;
 }
 
-std::int32_t wide_lookup_shades(std::uint8_t* p, std::int32_t n, const WideTable& table, std::int32_t shade,
+std::int32_t wide_lookup_shades(std::uint8_t* p, std::int32_t n, const std::uint8_t* column, std::int32_t shade,
                                 std::int32_t step) {
-  return wide_lookup_available() ? shades_avx2(p, n, table, shade, step) : 0;
+  return wide_lookup_available() ? shades_avx2(p, n, column, shade, step) : 0;
 }
 
 #else
 
 bool wide_lookup_available() { return false; }
 std::size_t wide_lookup_in_place(std::uint8_t*, std::size_t, const WideTable&) { return 0; }
-std::int32_t wide_lookup_shades(std::uint8_t*, std::int32_t, const WideTable&, std::int32_t, std::int32_t) {
+std::int32_t wide_lookup_shades(std::uint8_t*, std::int32_t, const std::uint8_t*, std::int32_t, std::int32_t) {
   return 0;
 }
 
