@@ -480,8 +480,14 @@ TEST(FillProbe, SubdivisionLengthFollowsThresholds) {
 // Subdivision lengths under 4 on spans at any alignment draw exactly the
 // span's pixels.
 TEST(FillProbe, ShortSubdivisionsStayInTheSpan) {
+  struct Restore {
+    bool previous = set_perspective_subdivision(true);
+    ~Restore() {
+      set_perspective_thresholds(nullptr, 0);
+      set_perspective_subdivision(previous);
+    }
+  } restore;
   ProbeWorld w;
-  const bool previous = set_perspective_subdivision(true);
   for (std::int32_t length = 1; length <= 4; ++length) {
     const raster::SubdivisionRow rows[] = {{1 << 30, length}};
     set_perspective_thresholds(rows, 1);
@@ -506,8 +512,6 @@ TEST(FillProbe, ShortSubdivisionsStayInTheSpan) {
       for (std::int32_t i = 0; i < kGuardRows * kStride; ++i) ASSERT_EQ(fast.bytes[i], kGuardByte);
     }
   }
-  set_perspective_thresholds(nullptr, 0);
-  set_perspective_subdivision(previous);
 }
 
 }  // namespace
