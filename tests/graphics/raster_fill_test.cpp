@@ -136,16 +136,27 @@ INSTANTIATE_TEST_SUITE_P(Families, FillForms,
 
 // ---- optimised and plain forms ---------------------------------------------
 
+// Random shade map (padded to 256 rows past any haze block), texture with
+// transparent texels, and translucency map.
+struct RandomMaps {
+  std::mt19937 rng;
+  std::vector<std::uint8_t> shades = std::vector<std::uint8_t>((64 + 256) * 256);
+  std::vector<std::uint8_t> texture = std::vector<std::uint8_t>(256 * 256);
+  std::vector<std::uint8_t> trans = std::vector<std::uint8_t>(3 * 64 * 256);
+  explicit RandomMaps(unsigned seed) : rng(seed) {
+    for (auto& b : shades) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : texture) b = static_cast<std::uint8_t>(rng() % 5 == 0 ? 0 : rng());
+    for (auto& b : trans) b = static_cast<std::uint8_t>(rng());
+  }
+};
+
 // Every filler writes the bytes of its plain one-pixel-at-a-time form, over
 // random spans: long and short, any alignment, steps small, large, negative
 // and zero, with and without haze, destination bytes in and out of the
 // translucency map's colours.
 TEST(FillReference, EveryFillerWritesThePlainFormsBytes) {
-  std::vector<std::uint8_t> shades((64 + 256) * 256), texture(256 * 256), trans(3 * 64 * 256);
-  std::mt19937 rng(27);
-  for (auto& b : shades) b = static_cast<std::uint8_t>(rng());
-  for (auto& b : texture) b = static_cast<std::uint8_t>(rng() % 5 == 0 ? 0 : rng());
-  for (auto& b : trans) b = static_cast<std::uint8_t>(rng());
+  RandomMaps maps(27);
+  std::mt19937& rng = maps.rng;
   const std::int32_t shade_steps[] = {0, 1, -1, 0x80, -0x80, 0x1FFF, -0x2000, 0x2001, 0x0C00, -0x9000, 0x10000, 0x7FFFFFFF};
   auto pick = [&](std::int32_t lo, std::int32_t hi) { return lo + static_cast<std::int32_t>(rng() % (hi - lo + 1)); };
   const bool previous = set_perspective_subdivision(true);
@@ -182,12 +193,12 @@ TEST(FillReference, EveryFillerWritesThePlainFormsBytes) {
       GFXSpanList& l = spans.list;
       const GFXSpanInterp& first = rs[0].interp;
       l.colour = static_cast<std::uint32_t>(pick(0, 255));
-      l.texture = texture.data();
-      l.shade_map = shades.data();
+      l.texture = maps.texture.data();
+      l.shade_map = maps.shades.data();
       l.shade_offset = 16 * 256;
       l.haze_shift = round % 3 == 0 ? 0 : 12;
       l.pixel_haze = round % 2 != 0;
-      l.translucency_table = trans.data();
+      l.translucency_table = maps.trans.data();
       l.translucency_offset = -32 * 256 + round;
       l.translucent_first = 32 + round, l.translucent_count = 64 - 2 * round;
       l.du_dx = first.du.f, l.dv_dx = first.dv.f, l.dw_dx = first.dw.f;
@@ -207,11 +218,8 @@ TEST(FillReference, EveryFillerWritesThePlainFormsBytes) {
 // lookups' 32-pixel blocks and their tails), spans touching both canvas
 // edges, every shade level and translucency level, steep and gentle steps.
 TEST(FillReference, EdgeLengthsAlignmentsAndLevels) {
-  std::vector<std::uint8_t> shades((64 + 256) * 256), texture(256 * 256), trans(3 * 64 * 256);
-  std::mt19937 rng(41);
-  for (auto& b : shades) b = static_cast<std::uint8_t>(rng());
-  for (auto& b : texture) b = static_cast<std::uint8_t>(rng() % 5 == 0 ? 0 : rng());
-  for (auto& b : trans) b = static_cast<std::uint8_t>(rng());
+  RandomMaps maps(41);
+  std::mt19937& rng = maps.rng;
   const std::int32_t steps[] = {0x3000, -0x3000, 0x10000, -0x10000, 0x401, -0x401, 0x400, 0x9000, 0x10001};
   const unsigned indices[] = {0, 1, 16, 32, 34, 38, 42, 46, 65, 96, 98, 102, 106, 110, 6, 70, 2, 66};
   const bool previous = set_perspective_subdivision(true);
@@ -236,11 +244,11 @@ TEST(FillReference, EdgeLengthsAlignmentsAndLevels) {
       }
       Spans spans(rs);
       GFXSpanList& l = spans.list;
-      l.texture = texture.data();
-      l.shade_map = shades.data();
+      l.texture = maps.texture.data();
+      l.shade_map = maps.shades.data();
       l.shade_offset = 16 * 256;
       l.haze_shift = index == 16 ? 12 : 0;
-      l.translucency_table = trans.data();
+      l.translucency_table = maps.trans.data();
       l.translucency_offset = (level * 64 - 32) * 256;
       l.translucent_first = 32, l.translucent_count = 64;
       l.du_dx = 70000.0f, l.dv_dx = -30000.0f, l.dw_dx = 2.0e-4f;

@@ -7,13 +7,21 @@
 namespace raster {
 namespace {
 
-const std::array<std::uint8_t, 256>& identity_row() {
-  static const std::array<std::uint8_t, 256> row = [] {
-    std::array<std::uint8_t, 256> r{};
-    for (unsigned i = 0; i < 256; ++i) r[i] = static_cast<std::uint8_t>(i);
+struct FixedRows {
+  std::array<std::uint8_t, 256> identity;
+  std::array<std::array<std::uint8_t, 256>, 256> colour;  // row c is all c
+};
+
+const FixedRows& fixed_rows() {
+  static const FixedRows rows = [] {
+    FixedRows r{};
+    for (unsigned i = 0; i < 256; ++i) {
+      r.identity[i] = static_cast<std::uint8_t>(i);
+      r.colour[i].fill(static_cast<std::uint8_t>(i));
+    }
     return r;
   }();
-  return row;
+  return rows;
 }
 
 }  // namespace
@@ -28,11 +36,10 @@ const TranslucentRows& translucent_rows(const GFXSpanList& list) {
   static thread_local Cache cache;
   if (cache.table != list.translucency_table || cache.offset != list.translucency_offset ||
       cache.first != list.translucent_first || cache.count != list.translucent_count) {
-    const std::uint8_t* identity = identity_row().data();
+    const FixedRows& fixed = fixed_rows();
     for (std::uint32_t c = 0; c < 256; ++c) {
-      const std::uint8_t* map = c == 0 ? identity : translucency_row(list, c);
-      cache.rows.row[c] = map != nullptr ? map : identity + c;
-      cache.rows.keep[c] = map != nullptr ? 0xFF : 0;
+      const std::uint8_t* map = c == 0 ? fixed.identity.data() : translucency_row(list, c);
+      cache.rows.row[c] = map != nullptr ? map : fixed.colour[c].data();
     }
     cache.table = list.translucency_table;
     cache.offset = list.translucency_offset;

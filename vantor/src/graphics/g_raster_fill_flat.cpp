@@ -110,13 +110,14 @@ class ShadeColumn {
 // read, else in the map.
 template <bool Fast>
 void fill_shaded_span(const GFXSpanList& list, const GFXSpan& s, std::uint8_t* row, ShadeColumn* column) {
-  constexpr std::int32_t kRunStep = 0x400;  // runs of 64 pixels or more
+  // Runs of 64 pixels or more where the wide lookups run, else of 8 or more.
+  const std::int32_t run_step = column != nullptr ? 0x400 : 0x2000;
   const std::uint8_t* base = list.shade_map + list.shade_offset + (list.colour & 0xFF);
   const std::int32_t step = Fast ? list.dshade_dx : s.interp.d_shade;
   std::int32_t shade = s.interp.shade;
   std::uint8_t* p = row + s.x;
   std::int32_t left = s.count_m1 + 1;
-  if (step >= -kRunStep && step <= kRunStep) {
+  if (step >= -run_step && step <= run_step) {
     while (left > 0) {
       const std::int32_t frac = shade & 0xFFFF;
       std::int32_t k = left;

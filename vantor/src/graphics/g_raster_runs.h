@@ -15,14 +15,11 @@
 
 namespace raster {
 
-// Row of the translucency map for every source colour, indexed by the pixel
-// below masked by keep: the map's row where it has one; colour 0 keeps the
-// pixel below (the identity row); any other colour is drawn as it is (its own
-// entry of the identity row, mask 0), so every lookup stays in a few hot rows.
-// One table per list, rebuilt only when the map changes.
+// Row of the translucency map for every source colour: the map's row where
+// it has one, else a row that gives the source colour; colour 0 keeps the
+// pixel below. One table per list, rebuilt only when the map changes.
 struct TranslucentRows {
   const std::uint8_t* row[256];
-  std::uint8_t keep[256];
 };
 [[nodiscard]] const TranslucentRows& translucent_rows(const GFXSpanList& list);
 
@@ -38,7 +35,7 @@ inline std::uint32_t texel_pixel(std::uint8_t t, std::uint32_t below, std::uint3
                                  const TranslucentRows* trans) {
   constexpr unsigned f = Index & 0x3F;
   if constexpr ((f & 0x20) != 0) {
-    return trans->row[t][below & trans->keep[t]];
+    return trans->row[t][below];
   } else {
     std::uint32_t c = t;
     if constexpr ((f & 0x10) != 0) c = rows[t];
