@@ -160,8 +160,8 @@ void BM_fill_family(benchmark::State& state) {
   state.counters["x_memset"] = memset_time / own;
 }
 
-// Shaded flat with a steep shade step (a new row every pixel or two): the
-// per-pixel path, beside the plain form.
+// Shaded flat with a steeper shade step (a new row every 32 pixels down to
+// every pixel): the per-pixel path, beside the plain form.
 void BM_shaded_flat_steep(benchmark::State& state) {
   Screen sc(640, 480);
   const auto step = static_cast<std::int32_t>(state.range(0));
@@ -302,11 +302,13 @@ void BM_masked_polygons(benchmark::State& state) {
 
 BENCHMARK(BM_memset_screen)->Args({640, 480})->Args({320, 240});
 BENCHMARK(BM_fill_family)->Apply(fill_args);
-BENCHMARK(BM_shaded_flat_steep)->Arg(0x3000)->Arg(0x10000);
+BENCHMARK(BM_shaded_flat_steep)->Arg(0x800)->Arg(0x3000)->Arg(0x10000);
 BENCHMARK(BM_small_triangles)
     ->Args({8, 0x000})
+    ->Args({8, 0x001})
     ->Args({8, 0x002})
     ->Args({8, 0x007})
+    ->Args({32, 0x001})
     ->Args({32, 0x002})
     ->Args({32, 0x006});
 BENCHMARK(BM_masked_polygons)->Arg(0)->Arg(1);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -134,16 +136,27 @@ INSTANTIATE_TEST_SUITE_P(Families, FillForms,
 
 // ---- optimised and plain forms ---------------------------------------------
 
+// Random shade map (padded to 256 rows past any haze block), texture with
+// transparent texels, and translucency map.
+struct RandomMaps {
+  std::mt19937 rng;
+  std::vector<std::uint8_t> shades = std::vector<std::uint8_t>((64 + 256) * 256);
+  std::vector<std::uint8_t> texture = std::vector<std::uint8_t>(256 * 256);
+  std::vector<std::uint8_t> trans = std::vector<std::uint8_t>(3 * 64 * 256);
+  explicit RandomMaps(unsigned seed) : rng(seed) {
+    for (auto& b : shades) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : texture) b = static_cast<std::uint8_t>(rng() % 5 == 0 ? 0 : rng());
+    for (auto& b : trans) b = static_cast<std::uint8_t>(rng());
+  }
+};
+
 // Every filler writes the bytes of its plain one-pixel-at-a-time form, over
 // random spans: long and short, any alignment, steps small, large, negative
 // and zero, with and without haze, destination bytes in and out of the
 // translucency map's colours.
 TEST(FillReference, EveryFillerWritesThePlainFormsBytes) {
-  std::vector<std::uint8_t> shades((64 + 256) * 256), texture(256 * 256), trans(3 * 64 * 256);
-  std::mt19937 rng(27);
-  for (auto& b : shades) b = static_cast<std::uint8_t>(rng());
-  for (auto& b : texture) b = static_cast<std::uint8_t>(rng() % 5 == 0 ? 0 : rng());
-  for (auto& b : trans) b = static_cast<std::uint8_t>(rng());
+  RandomMaps maps(27);
+  std::mt19937& rng = maps.rng;
   const std::int32_t shade_steps[] = {0, 1, -1, 0x80, -0x80, 0x1FFF, -0x2000, 0x2001, 0x0C00, -0x9000, 0x10000, 0x7FFFFFFF};
   auto pick = [&](std::int32_t lo, std::int32_t hi) { return lo + static_cast<std::int32_t>(rng() % (hi - lo + 1)); };
   const bool previous = set_perspective_subdivision(true);
@@ -180,12 +193,12 @@ TEST(FillReference, EveryFillerWritesThePlainFormsBytes) {
       GFXSpanList& l = spans.list;
       const GFXSpanInterp& first = rs[0].interp;
       l.colour = static_cast<std::uint32_t>(pick(0, 255));
-      l.texture = texture.data();
-      l.shade_map = shades.data();
+      l.texture = maps.texture.data();
+      l.shade_map = maps.shades.data();
       l.shade_offset = 16 * 256;
       l.haze_shift = round % 3 == 0 ? 0 : 12;
       l.pixel_haze = round % 2 != 0;
-      l.translucency_table = trans.data();
+      l.translucency_table = maps.trans.data();
       l.translucency_offset = -32 * 256 + round;
       l.translucent_first = 32 + round, l.translucent_count = 64 - 2 * round;
       l.du_dx = first.du.f, l.dv_dx = first.dv.f, l.dw_dx = first.dw.f;
@@ -199,6 +212,93 @@ TEST(FillReference, EveryFillerWritesThePlainFormsBytes) {
     }
   }
   set_perspective_subdivision(previous);
+}
+
+// Short and medium spans at every alignment (lengths 0..40 cross the wide
+// lookups' 32-pixel blocks and their tails), spans touching both canvas
+// edges, every shade level and translucency level, steep and gentle steps.
+TEST(FillReference, EdgeLengthsAlignmentsAndLevels) {
+  RandomMaps maps(41);
+  std::mt19937& rng = maps.rng;
+  const std::int32_t steps[] = {0x3000, -0x3000, 0x10000, -0x10000, 0x401, -0x401, 0x400, 0x9000, 0x10001};
+  const unsigned indices[] = {0, 1, 16, 32, 34, 38, 42, 46, 65, 96, 98, 102, 106, 110, 6, 70, 2, 66};
+  const bool previous = set_perspective_subdivision(true);
+  for (const unsigned index : indices) {
+    for (std::int32_t level = 0; level < 3; ++level) {
+      std::vector<GFXSpan> rs;
+      for (std::int32_t length = 0; length <= 40; ++length) {
+        const std::int32_t x = length % 3 == 0 ? 0 : (length % 3 == 1 ? kStride - length : length % 8);
+        GFXSpan s = span(x, length == 0 ? 1 : length);
+        if (length == 0) s.flags = kSpanEmpty;
+        GFXSpanInterp& v = s.interp;
+        v.shade = static_cast<std::int32_t>(rng() % 256) << 16 | static_cast<std::int32_t>(rng() & 0xFFFF);
+        v.d_shade = steps[static_cast<std::size_t>(length) % std::size(steps)];
+        v.depth = 0x10000 + static_cast<std::int32_t>(rng() % 0x20000);
+        v.w.f = 0.5f + static_cast<float>(length) / 64.0f;
+        v.u.f = static_cast<float>(rng() % (1 << 24)) * v.w.f;
+        v.v.f = static_cast<float>(rng() % (1 << 24)) * v.w.f;
+        v.du.f = 70000.0f, v.dv.f = -30000.0f, v.dw.f = 2.0e-4f;
+        v.u.i = static_cast<std::int32_t>(rng()), v.v.i = static_cast<std::int32_t>(rng());
+        v.du.i = 0x13A71, v.dv.i = -0x9C40;
+        rs.push_back(s);
+      }
+      Spans spans(rs);
+      GFXSpanList& l = spans.list;
+      l.texture = maps.texture.data();
+      l.shade_map = maps.shades.data();
+      l.shade_offset = 16 * 256;
+      l.haze_shift = index == 16 ? 12 : 0;
+      l.translucency_table = maps.trans.data();
+      l.translucency_offset = (level * 64 - 32) * 256;
+      l.translucent_first = 32, l.translucent_count = 64;
+      l.du_dx = 70000.0f, l.dv_dx = -30000.0f, l.dw_dx = 2.0e-4f;
+      l.du_dx_fixed = 0x13A71, l.dv_dx_fixed = -0x9C40, l.dshade_dx = steps[static_cast<std::size_t>(level)];
+      for (const std::uint32_t colour : {0u, 31u, 32u, 60u, 95u, 96u, 255u}) {
+        l.colour = colour;
+        Canvas fast, plain;
+        for (auto& b : plain.bytes) b = static_cast<std::uint8_t>(rng());
+        fast.bytes = plain.bytes;
+        span_fill_table[index](fast.pixels(), kStride, l);
+        span_fill_reference_table[index](plain.pixels(), kStride, l);
+        ASSERT_EQ(fast.bytes, plain.bytes) << "index " << index << " level " << level << " colour " << colour;
+      }
+    }
+  }
+  set_perspective_subdivision(previous);
+}
+
+// A shade map of exactly the rows the spans reach: steep shaded spans read
+// no row outside it (the sanitizer build sees any stray read).
+TEST(FillReference, ShadedFlatReadsOnlyTheRowsItsSpansReach) {
+  constexpr std::int32_t kLevels = 16;
+  std::mt19937 rng(9);
+  const std::int32_t steps[] = {0x401, -0x401, 0x3000, -0x3000, 0x8000, -0x8000, 0x10000, -0x10000};
+  for (const std::int32_t step : steps) {
+    auto map = std::make_unique<std::uint8_t[]>(kLevels * 256);
+    for (std::int32_t i = 0; i < kLevels * 256; ++i) map[i] = static_cast<std::uint8_t>(rng());
+    std::vector<GFXSpan> rs;
+    const std::int32_t reach = (kLevels << 16) - 1;
+    for (std::int32_t row = 0; row < kRows; ++row) {
+      const std::int32_t length = 1 + std::min<std::int32_t>(reach / (step < 0 ? -step : step), 32 + row * 7);
+      GFXSpan s = span(row % 8, std::min(length, kStride - 8));
+      const std::int32_t travel = (s.count_m1) * (step < 0 ? -step : step);
+      const std::int32_t start = static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(reach - travel + 1));
+      s.interp.shade = step > 0 ? start : reach - start;
+      s.interp.d_shade = step;
+      rs.push_back(s);
+    }
+    Spans spans(rs);
+    GFXSpanList& l = spans.list;
+    l.shade_map = map.get();
+    l.colour = 255;
+    l.dshade_dx = step;
+    for (const unsigned index : {1u, 65u}) {
+      Canvas fast, plain;
+      span_fill_table[index](fast.pixels(), kStride, l);
+      span_fill_reference_table[index](plain.pixels(), kStride, l);
+      ASSERT_EQ(fast.bytes, plain.bytes) << "index " << index << " step " << step;
+    }
+  }
 }
 
 TEST(FillReference, RoundingIsTheWrapRule) {
@@ -383,6 +483,43 @@ TEST(FillProbe, SubdivisionLengthFollowsThresholds) {
   set_perspective_thresholds(nullptr, 0);
   EXPECT_EQ(perspective_subdivision_length(static_cast<float>(3.6 / 16777216.0)), 64);
   set_perspective_subdivision(previous);
+}
+
+// Subdivision lengths under 4 on spans at any alignment draw exactly the
+// span's pixels.
+TEST(FillProbe, ShortSubdivisionsStayInTheSpan) {
+  struct Restore {
+    bool previous = set_perspective_subdivision(true);
+    ~Restore() {
+      set_perspective_thresholds(nullptr, 0);
+      set_perspective_subdivision(previous);
+    }
+  } restore;
+  ProbeWorld w;
+  for (std::int32_t length = 1; length <= 4; ++length) {
+    const raster::SubdivisionRow rows[] = {{1 << 30, length}};
+    set_perspective_thresholds(rows, 1);
+    std::vector<GFXSpan> rs;
+    for (std::int32_t x = 1; x <= 8; ++x) {
+      GFXSpan s = span(x, 9);
+      s.interp.w.f = 1.0f, s.interp.u.f = 65536.0f * 7.0f, s.interp.du.f = 65536.0f, s.interp.dw.f = 1.0e-3f;
+      rs.push_back(s);
+    }
+    Spans spans(rs);
+    w.bind(spans.list);
+    for (const unsigned index : {6u, 70u}) {
+      Canvas fast, plain;
+      span_fill_table[index](fast.pixels(), kStride, spans.list);
+      span_fill_reference_table[index](plain.pixels(), kStride, spans.list);
+      ASSERT_EQ(fast.bytes, plain.bytes) << "length " << length << " index " << index;
+      for (std::int32_t row = 0; row < 8; ++row)
+        for (std::int32_t x = 0; x < kStride; ++x) {
+          const bool inside = x >= row + 1 && x < row + 10;
+          ASSERT_EQ(fast.at(x, row) != kGuardByte, inside) << "length " << length << " at " << x << "," << row;
+        }
+      for (std::int32_t i = 0; i < kGuardRows * kStride; ++i) ASSERT_EQ(fast.bytes[i], kGuardByte);
+    }
+  }
 }
 
 }  // namespace

@@ -110,10 +110,16 @@ inline void texel_pixels(const GFXSpanList& list, std::uint8_t* p, std::int32_t 
 
 // The perspective segments of one span: exact texel coordinates at each
 // segment's ends, affine steps between them. fn(p, n, u, v, su, sv) draws
-// the segment's n pixels at p.
+// the segment's n pixels at p. The segments' coordinates are worked out a
+// batch at a time before any of them is drawn, so the divisions overlap and
+// drawing does not wait on them.
 template <bool Fast, typename SegmentFn>
 inline void for_each_perspective_segment(const GFXSpanList& list, const GFXSpan& s, std::uint8_t* row,
                                          std::int32_t sub, SegmentFn&& fn) {
+  struct Segment {
+    std::int32_t n, u, v, su, sv;
+  };
+  constexpr std::int32_t kBatch = 32;
   const double du = Fast ? list.du_dx : s.interp.du.f;
   const double dv = Fast ? list.dv_dx : s.interp.dv.f;
   const double dw = Fast ? list.dw_dx : s.interp.dw.f;
@@ -122,17 +128,28 @@ inline void for_each_perspective_segment(const GFXSpanList& list, const GFXSpan&
   double ua = static_cast<double>(U) * z, va = static_cast<double>(V) * z;
   const std::int32_t count = s.count_m1 + 1;
   std::int32_t n = count <= sub ? count : sub - (static_cast<std::int32_t>(wrap::neg(s.x)) & 3);
+  if (n < 1) n = sub;  // lengths under 4 cannot reach the next multiple of 4
+  // Whole segments' steps (the same products as for any other length).
+  const double sub_du = sub * du, sub_dv = sub * dv, sub_dw = sub * dw;
+  const double sub_r = recip_float(sub);
   std::uint8_t* p = row + s.x;
-  for (std::int32_t left = count; left > 0; left -= n, p += n, n = left < sub ? left : sub) {
-    const float U2 = static_cast<float>(U + n * du);
-    const float V2 = static_cast<float>(V + n * dv);
-    const float W2 = static_cast<float>(W + n * dw);
-    const double z2 = 1.0 / static_cast<double>(W2);
-    const double ub = static_cast<double>(U2) * z2, vb = static_cast<double>(V2) * z2;
-    const double rn = recip_float(n);
-    fn(p, n, round_i32(ua), round_i32(va), round_i32((ub - ua) * rn), round_i32((vb - va) * rn));
-    U = U2, V = V2, W = W2;
-    ua = ub, va = vb;
+  Segment batch[kBatch];
+  for (std::int32_t left = count; left > 0;) {
+    std::int32_t k = 0;
+    for (; k < kBatch && left > 0; ++k, left -= n, n = left < sub ? left : sub) {
+      const bool whole = n == sub;
+      const float U2 = static_cast<float>(U + (whole ? sub_du : n * du));
+      const float V2 = static_cast<float>(V + (whole ? sub_dv : n * dv));
+      const float W2 = static_cast<float>(W + (whole ? sub_dw : n * dw));
+      const double z2 = 1.0 / static_cast<double>(W2);
+      const double ub = static_cast<double>(U2) * z2, vb = static_cast<double>(V2) * z2;
+      const double rn = whole ? sub_r : recip_float(n);
+      batch[k] = {n, round_i32(ua), round_i32(va), round_i32((ub - ua) * rn), round_i32((vb - va) * rn)};
+      U = U2, V = V2, W = W2;
+      ua = ub, va = vb;
+    }
+    for (std::int32_t j = 0; j < k; p += batch[j].n, ++j)
+      fn(p, batch[j].n, batch[j].u, batch[j].v, batch[j].su, batch[j].sv);
   }
 }
 
