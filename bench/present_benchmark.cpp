@@ -2,8 +2,8 @@
 // the window surface and through a streaming texture, beside memcpy of the
 // frame's bytes in the same run. One turn is either one full 640x480 frame
 // (the simulator) or many small rectangles (the shell's controls), uploaded
-// once as their union at the end of the turn; the rectangles uploaded one
-// by one show what batching saves. Uses the display in DISPLAY when there is
+// once at the end of the turn; the rectangles uploaded one by one, as every
+// present did before, show what batching saves. Uses the display in DISPLAY when there is
 // one, SDL's dummy driver otherwise.
 #include <benchmark/benchmark.h>
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <utility>
 
 #include "headless/headless_input.h"
 #include "instances.h"
@@ -52,11 +53,16 @@ struct Window {
   bool minimised = false;
 };
 
+// Rectangles spread over the screen are converted one by one (in one update
+// of the window) while they are few and cover less than half their union.
+constexpr std::size_t kMaxUploadParts = 64;
+
 // What the window showed last and what was presented since.
 struct UploadState {
-  bool pending = false;     // presented since the last upload
-  WindowRect dirty{};       // the union of the rectangles presented since
-  bool shown_once = false;  // the window has had a whole picture
+  bool pending = false;            // presented since the last upload
+  WindowRect dirty{};              // the union of the rectangles presented since
+  std::vector<WindowRect> parts;   // those rectangles, while there are few
+  bool shown_once = false;         // the window has had a whole picture
   Palette shown_palette{};
 };
 
@@ -335,6 +341,12 @@ void apply_cursor_visibility(std::int32_t before, std::int32_t after) {
   const std::int32_t x1 = std::max(a.x + a.width, b.x + b.width);
   const std::int32_t y1 = std::max(a.y + a.height, b.y + b.height);
   return {x0, y0, x1 - x0, y1 - y0};
+}
+
+[[nodiscard]] std::int64_t area_of(const std::vector<WindowRect>& rects) {
+  std::int64_t sum = 0;
+  for (const WindowRect& r : rects) sum += std::int64_t{r.width} * r.height;
+  return sum;
 }
 
 void show_presented_at_exit() {
@@ -671,7 +683,11 @@ bool present(const std::uint8_t* pixels, std::int32_t stride, const Palette& pal
   }
   frame.palette = palette;
   ++frame.presents;
-  if (x1 > x0 && y1 > y0) s.upload.dirty = united(s.upload.dirty, {x0, y0, x1 - x0, y1 - y0});
+  if (x1 > x0 && y1 > y0) {
+    const WindowRect part{x0, y0, x1 - x0, y1 - y0};
+    s.upload.dirty = united(s.upload.dirty, part);
+    if (s.upload.parts.size() <= kMaxUploadParts) s.upload.parts.push_back(part);
+  }
   s.upload.pending = true;
   show_presented_at_exit();
   return true;
@@ -684,13 +700,18 @@ void show_presented() {
   upload.pending = false;
   const bool whole = !upload.shown_once || s.frame.palette != upload.shown_palette;
   const WindowRect area = whole ? WindowRect{0, 0, CLIENT_WIDTH, CLIENT_HEIGHT} : upload.dirty;
+  std::vector<WindowRect> parts = std::move(upload.parts);
+  upload.parts.clear();
   upload.dirty = {};
   if (area.width <= 0 || area.height <= 0) return;
   upload.shown_once = true;
   upload.shown_palette = s.frame.palette;
   ++s.frame.uploads;
   s.frame.uploaded = area;
-  if (!is_headless()) sdl::present_frame(s.frame.pixels.data(), s.frame.palette, area);
+  if (is_headless()) return;
+  if (whole || parts.size() > kMaxUploadParts || area_of(parts) * 2 > std::int64_t{area.width} * area.height)
+    parts = {area};
+  sdl::present_frame(s.frame.pixels.data(), s.frame.palette, parts);
 }
 
 const PresentedFrame& presented_frame() { return sys().frame; }

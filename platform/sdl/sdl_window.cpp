@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/strings.h"
 
@@ -137,27 +138,27 @@ void convert_rows(const std::uint8_t* pixels, const Uint32* colours, const SDL_R
          static_cast<std::ptrdiff_t>(area.x) * 4;
 }
 
-bool present_to_surface(Display& d, const std::uint8_t* pixels, const Palette& palette, SDL_Rect area) {
+bool present_to_surface(Display& d, const std::uint8_t* pixels, const Palette& palette, std::vector<SDL_Rect> areas) {
   SDL_Surface* const surface = SDL_GetWindowSurface(d.window);
   if (surface == nullptr) return false;
   const bool direct = surface->w == CLIENT_WIDTH && surface->h == CLIENT_HEIGHT && surface->format->BytesPerPixel == 4;
   if (!direct && d.staging == nullptr) {
     d.staging = SDL_CreateRGBSurfaceWithFormat(0, CLIENT_WIDTH, CLIENT_HEIGHT, 32, SDL_PIXELFORMAT_RGB888);
     if (d.staging == nullptr) return false;
-    area = kWhole;
+    areas = {kWhole};
   }
-  if (surface != d.surface) area = kWhole;
+  if (surface != d.surface) areas = {kWhole};
   SDL_Surface* const into = direct ? surface : d.staging;
   Uint32 colours[256];
   for (std::size_t i = 0; i < 256; ++i)
     colours[i] = SDL_MapRGB(into->format, palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]);
   if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return false;
-  convert_rows(pixels, colours, area, pixel_at(into, area), into->pitch);
+  for (const SDL_Rect& area : areas) convert_rows(pixels, colours, area, pixel_at(into, area), into->pitch);
   if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
   d.surface = surface;
   d.shown = direct ? kWhole : letterbox(surface->w, surface->h);
   if (direct) {
-    return SDL_UpdateWindowSurfaceRects(d.window, &area, 1) == 0;
+    return SDL_UpdateWindowSurfaceRects(d.window, areas.data(), static_cast<int>(areas.size())) == 0;
   }
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_Rect to = d.shown;
@@ -165,18 +166,21 @@ bool present_to_surface(Display& d, const std::uint8_t* pixels, const Palette& p
   return SDL_UpdateWindowSurface(d.window) == 0;
 }
 
-bool present_to_texture(Display& d, const std::uint8_t* pixels, const Palette& palette, const SDL_Rect& area) {
+bool present_to_texture(Display& d, const std::uint8_t* pixels, const Palette& palette,
+                        const std::vector<SDL_Rect>& areas) {
   Uint32 colours[256];
   for (std::size_t i = 0; i < 256; ++i) {
     colours[i] = 0xFF000000u | (Uint32{palette[i * 3]} << 16) | (Uint32{palette[i * 3 + 1]} << 8) |
                  Uint32{palette[i * 3 + 2]};
   }
-  void* target = nullptr;
-  int pitch = 0;
-  // A streaming texture keeps the pixels outside the locked area.
-  if (SDL_LockTexture(d.texture, &area, &target, &pitch) != 0) return false;
-  convert_rows(pixels, colours, area, target, pitch);
-  SDL_UnlockTexture(d.texture);
+  for (const SDL_Rect& area : areas) {
+    void* target = nullptr;
+    int pitch = 0;
+    // A streaming texture keeps the pixels outside the locked area.
+    if (SDL_LockTexture(d.texture, &area, &target, &pitch) != 0) return false;
+    convert_rows(pixels, colours, area, target, pitch);
+    SDL_UnlockTexture(d.texture);
+  }
   SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
   SDL_RenderClear(d.renderer);
   SDL_RenderCopy(d.renderer, d.texture, nullptr, nullptr);
@@ -357,14 +361,19 @@ void warp_pointer(std::int32_t x, std::int32_t y) {
 
 void set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
-void present_frame(const std::uint8_t* pixels, const Palette& palette, WindowRect area) {
+void present_frame(const std::uint8_t* pixels, const Palette& palette, std::span<const WindowRect> areas) {
   Display& d = display();
   if (d.window == nullptr) return;
-  const SDL_Rect asked{area.x, area.y, area.width, area.height};
-  SDL_Rect part = kWhole;
-  if (!d.whole_next && SDL_IntersectRect(&asked, &kWhole, &part) == SDL_FALSE) return;
-  const bool shown = d.texture == nullptr ? present_to_surface(d, pixels, palette, part)
-                                          : present_to_texture(d, pixels, palette, part);
+  std::vector<SDL_Rect> parts;
+  for (const WindowRect& area : areas) {
+    const SDL_Rect asked{area.x, area.y, area.width, area.height};
+    SDL_Rect part{};
+    if (SDL_IntersectRect(&asked, &kWhole, &part) == SDL_TRUE) parts.push_back(part);
+  }
+  if (d.whole_next) parts = {kWhole};
+  if (parts.empty()) return;
+  const bool shown = d.texture == nullptr ? present_to_surface(d, pixels, palette, std::move(parts))
+                                          : present_to_texture(d, pixels, palette, parts);
   if (shown) d.whole_next = false;
 }
 
