@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "wait_hook.h"
 
 namespace platform {
 namespace {
@@ -69,7 +70,18 @@ void advance_virtual(std::uint64_t counts) {
   return clock.counter.load();
 }
 
+std::atomic<wait_hook::Hook>& installed_hook() {
+  static std::atomic<wait_hook::Hook> hook{nullptr};
+  return hook;
+}
+
 }  // namespace
+
+void wait_hook::install(Hook hook) { installed_hook().store(hook); }
+
+void wait_hook::run() {
+  if (const Hook hook = installed_hook().load()) hook();
+}
 
 std::uint64_t perf_counter() {
   return clock_is_virtual() ? read_virtual() : monotonic_counts();
@@ -84,6 +96,7 @@ std::uint32_t tick_count_ms() {
 }
 
 void sleep_ms(std::uint32_t ms) {
+  wait_hook::run();
   if (clock_is_virtual()) {
     advance_virtual(counts_from_ms(ms));
     return;
@@ -92,6 +105,7 @@ void sleep_ms(std::uint32_t ms) {
 }
 
 void wait_until_counter(std::uint64_t target) {
+  wait_hook::run();
   if (clock_is_virtual()) {
     VirtualClock& clock = virtual_clock();
     std::uint64_t now = clock.counter.load();

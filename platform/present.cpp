@@ -134,6 +134,7 @@ std::vector<std::uint32_t> presented_rgb() {
 }
 
 bool read_window_pixels(std::vector<std::uint32_t>& out, std::int32_t& width, std::int32_t& height) {
+  show_presented();
   if (!is_headless()) return sdl::read_window_pixels(out, width, height);
   if (presented_frame().presents == 0) return false;
   out = presented_rgb();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <utility>
 
 #include "headless/headless_input.h"
 #include "instances.h"
@@ -15,13 +17,23 @@
 #include "platform/strings.h"
 #include "sdl/sdl_backend.h"
 #include "sdl/sdl_window.h"
+#include "wait_hook.h"
 
 namespace platform {
 namespace {
 
+// A box blocks the program: the frame it presented before must show.
+bool show_box_over_frame(const std::string& caption_utf8, const std::string& text_utf8, std::uint32_t flags,
+                         std::int32_t& answer) {
+  show_presented();
+  return sdl::show_message_box(caption_utf8, text_utf8, flags, answer);
+}
+
 // Linked with the window code, so every program with an SDL window shows
-// SDL message boxes, even before its first window opens.
-const bool sdl_boxes_installed = (sdl::set_box_shower(&sdl::show_message_box), true);
+// SDL message boxes, even before its first window opens, and every wait
+// shows the frame presented before it.
+const bool sdl_boxes_installed = (sdl::set_box_shower(&show_box_over_frame), true);
+const bool wait_hook_installed = (wait_hook::install(&show_presented), true);
 
 constexpr std::int32_t kFrameWidth = 4;
 constexpr std::int32_t kCaptionHeight = 19;
@@ -41,6 +53,19 @@ struct Window {
   bool minimised = false;
 };
 
+// Rectangles spread over the screen are converted one by one (in one update
+// of the window) while they are few and cover less than half their union.
+constexpr std::size_t kMaxUploadParts = 64;
+
+// What the window showed last and what was presented since.
+struct UploadState {
+  bool pending = false;            // presented since the last upload
+  WindowRect dirty{};              // the union of the rectangles presented since
+  std::vector<WindowRect> parts;   // those rectangles, while there are few
+  bool shown_once = false;         // the window has had a whole picture
+  Palette shown_palette{};
+};
+
 struct WindowSystem {
   std::map<std::string, WindowClass> classes;
   std::map<HWND, Window> windows;
@@ -54,6 +79,7 @@ struct WindowSystem {
   std::int32_t cursor_counter = 0;
   bool fullscreen = false;
   PresentedFrame frame;
+  UploadState upload;
   std::chrono::steady_clock::time_point next_raise_check{};
   std::uint64_t idle_frame = 0;
   std::uint32_t idle_polls = 0;
@@ -267,6 +293,7 @@ void check_raise_requests() {
 }
 
 void pump_backend() {
+  show_presented();
   std::vector<InputEvent> events;
   if (is_headless()) {
     headless::take_due_events(events);
@@ -293,6 +320,7 @@ void forget_window(HWND hwnd) {
               queue.end());
   const Window* window = find(hwnd);
   if (window != nullptr && window->parent == 0) {
+    show_presented();
     instances::withdraw(hwnd);
     if (!is_headless()) sdl::close_window();
     s.fullscreen = false;
@@ -305,6 +333,25 @@ void apply_cursor_visibility(std::int32_t before, std::int32_t after) {
   if ((before >= 0) != (after >= 0) && !is_headless() && sdl::main_sdl_window() != nullptr) {
     sdl::set_cursor_visible(after >= 0);
   }
+}
+
+[[nodiscard]] WindowRect united(WindowRect a, WindowRect b) {
+  if (a.width <= 0 || a.height <= 0) return b;
+  const std::int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const std::int32_t x1 = std::max(a.x + a.width, b.x + b.width);
+  const std::int32_t y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+[[nodiscard]] std::int64_t area_of(const std::vector<WindowRect>& rects) {
+  std::int64_t sum = 0;
+  for (const WindowRect& r : rects) sum += std::int64_t{r.width} * r.height;
+  return sum;
+}
+
+void show_presented_at_exit() {
+  static const bool registered = (std::atexit(&show_presented), true);
+  (void)registered;
 }
 
 }  // namespace
@@ -338,6 +385,7 @@ HWND create_window(std::string_view class_name, std::string_view title, std::uin
   if (parent == 0) {
     s.focus = hwnd;
     s.frame.pixels.assign(static_cast<std::size_t>(CLIENT_WIDTH * CLIENT_HEIGHT), 0);
+    s.upload = {};
     publish(hwnd);
   }
   return hwnd;
@@ -524,6 +572,7 @@ bool peek_message(Message& out, bool remove) {
 }
 
 void wait_message(std::uint32_t timeout_ms) {
+  show_presented();
   if (!sys().queue.empty() || sys().quit_posted) return;
   if (is_headless() || sdl::main_sdl_window() == nullptr) {
     sleep_ms(timeout_ms);
@@ -634,8 +683,35 @@ bool present(const std::uint8_t* pixels, std::int32_t stride, const Palette& pal
   }
   frame.palette = palette;
   ++frame.presents;
-  if (!is_headless()) sdl::present_frame(frame.pixels.data(), frame.palette);
+  if (x1 > x0 && y1 > y0) {
+    const WindowRect part{x0, y0, x1 - x0, y1 - y0};
+    s.upload.dirty = united(s.upload.dirty, part);
+    if (s.upload.parts.size() <= kMaxUploadParts) s.upload.parts.push_back(part);
+  }
+  s.upload.pending = true;
+  show_presented_at_exit();
   return true;
+}
+
+void show_presented() {
+  WindowSystem& s = sys();
+  UploadState& upload = s.upload;
+  if (!upload.pending || main_window() == 0) return;
+  upload.pending = false;
+  const bool whole = !upload.shown_once || s.frame.palette != upload.shown_palette;
+  const WindowRect area = whole ? WindowRect{0, 0, CLIENT_WIDTH, CLIENT_HEIGHT} : upload.dirty;
+  std::vector<WindowRect> parts = std::move(upload.parts);
+  upload.parts.clear();
+  upload.dirty = {};
+  if (area.width <= 0 || area.height <= 0) return;
+  upload.shown_once = true;
+  upload.shown_palette = s.frame.palette;
+  ++s.frame.uploads;
+  s.frame.uploaded = area;
+  if (is_headless()) return;
+  if (whole || parts.size() > kMaxUploadParts || area_of(parts) * 2 > std::int64_t{area.width} * area.height)
+    parts = {area};
+  sdl::present_frame(s.frame.pixels.data(), s.frame.palette, parts);
 }
 
 const PresentedFrame& presented_frame() { return sys().frame; }
@@ -674,6 +750,7 @@ void reset_windows_for_tests() {
   s.cursor_counter = 0;
   s.fullscreen = false;
   s.frame = {};
+  s.upload = {};
 }
 
 }  // namespace platform

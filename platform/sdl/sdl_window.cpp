@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/strings.h"
 
@@ -15,6 +16,8 @@ struct Display {
   SDL_Texture* texture = nullptr;
   SDL_Surface* staging = nullptr;    // the picture when the window is not 640x480
   SDL_Rect shown{0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};  // where the picture is in the window
+  SDL_Surface* surface = nullptr;    // the window surface the last picture went to
+  bool whole_next = true;            // the window may have lost its picture
   bool video_started = false;
 };
 
@@ -118,46 +121,89 @@ void close_texture_path(Display& d) {
   return {0, (h - shown_h) / 2, w, shown_h};
 }
 
-// Index rows to 32-bit pixels through the palette in the target's format.
-void convert_rows(const std::uint8_t* pixels, const Uint32* colours, void* target, int pitch) {
-  for (std::int32_t y = 0; y < CLIENT_HEIGHT; ++y) {
+constexpr SDL_Rect kWhole{0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};
+
+// Index rows of area to 32-bit pixels through the palette in the target's
+// format; target is the area's first pixel.
+void convert_rows(const std::uint8_t* pixels, const Uint32* colours, const SDL_Rect& area, void* target, int pitch) {
+  for (int y = 0; y < area.h; ++y) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(target) + static_cast<std::ptrdiff_t>(y) * pitch);
-    const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(y) * CLIENT_WIDTH;
-    for (std::int32_t x = 0; x < CLIENT_WIDTH; ++x) row[x] = colours[source[x]];
+    const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(area.y + y) * CLIENT_WIDTH + area.x;
+    for (int x = 0; x < area.w; ++x) row[x] = colours[source[x]];
   }
 }
 
-void present_to_surface(Display& d, const std::uint8_t* pixels, const Palette& palette) {
+[[nodiscard]] void* pixel_at(SDL_Surface* surface, const SDL_Rect& area) {
+  return static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(area.y) * surface->pitch +
+         static_cast<std::ptrdiff_t>(area.x) * 4;
+}
+
+bool present_to_surface(Display& d, const std::uint8_t* pixels, const Palette& palette, std::vector<SDL_Rect> areas) {
   SDL_Surface* const surface = SDL_GetWindowSurface(d.window);
-  if (surface == nullptr) return;
+  if (surface == nullptr) return false;
   const bool direct = surface->w == CLIENT_WIDTH && surface->h == CLIENT_HEIGHT && surface->format->BytesPerPixel == 4;
   if (!direct && d.staging == nullptr) {
     d.staging = SDL_CreateRGBSurfaceWithFormat(0, CLIENT_WIDTH, CLIENT_HEIGHT, 32, SDL_PIXELFORMAT_RGB888);
-    if (d.staging == nullptr) return;
+    if (d.staging == nullptr) return false;
+    areas = {kWhole};
   }
+  if (surface != d.surface) areas = {kWhole};
   SDL_Surface* const into = direct ? surface : d.staging;
   Uint32 colours[256];
   for (std::size_t i = 0; i < 256; ++i)
     colours[i] = SDL_MapRGB(into->format, palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]);
-  if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return;
-  convert_rows(pixels, colours, into->pixels, into->pitch);
+  if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return false;
+  for (const SDL_Rect& area : areas) convert_rows(pixels, colours, area, pixel_at(into, area), into->pitch);
   if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
-  d.shown = direct ? SDL_Rect{0, 0, CLIENT_WIDTH, CLIENT_HEIGHT} : letterbox(surface->w, surface->h);
-  if (!direct) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_Rect to = d.shown;
-    SDL_BlitScaled(d.staging, nullptr, surface, &to);
+  d.surface = surface;
+  d.shown = direct ? kWhole : letterbox(surface->w, surface->h);
+  if (direct) {
+    return SDL_UpdateWindowSurfaceRects(d.window, areas.data(), static_cast<int>(areas.size())) == 0;
   }
-  SDL_UpdateWindowSurface(d.window);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_Rect to = d.shown;
+  SDL_BlitScaled(d.staging, nullptr, surface, &to);
+  return SDL_UpdateWindowSurface(d.window) == 0;
+}
+
+bool present_to_texture(Display& d, const std::uint8_t* pixels, const Palette& palette,
+                        const std::vector<SDL_Rect>& areas) {
+  Uint32 colours[256];
+  for (std::size_t i = 0; i < 256; ++i) {
+    colours[i] = 0xFF000000u | (Uint32{palette[i * 3]} << 16) | (Uint32{palette[i * 3 + 1]} << 8) |
+                 Uint32{palette[i * 3 + 2]};
+  }
+  for (const SDL_Rect& area : areas) {
+    void* target = nullptr;
+    int pitch = 0;
+    // A streaming texture keeps the pixels outside the locked area.
+    if (SDL_LockTexture(d.texture, &area, &target, &pitch) != 0) return false;
+    convert_rows(pixels, colours, area, target, pitch);
+    SDL_UnlockTexture(d.texture);
+  }
+  SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(d.renderer);
+  SDL_RenderCopy(d.renderer, d.texture, nullptr, nullptr);
+  SDL_RenderPresent(d.renderer);
+  return true;
 }
 
 void append_window_event(const SDL_WindowEvent& window, std::vector<InputEvent>& out) {
   switch (window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED: display().whole_next = true; break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back({0, InputKind::focus_gained, 0, 0}); break;
     case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back({0, InputKind::focus_lost, 0, 0}); break;
     case SDL_WINDOWEVENT_MINIMIZED: out.push_back({0, InputKind::minimised, 0, 0}); break;
-    case SDL_WINDOWEVENT_RESTORED: out.push_back({0, InputKind::restored, 0, 0}); break;
-    case SDL_WINDOWEVENT_EXPOSED: out.push_back({0, InputKind::paint, 0, 0}); break;
+    case SDL_WINDOWEVENT_RESTORED:
+      display().whole_next = true;
+      out.push_back({0, InputKind::restored, 0, 0});
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      display().whole_next = true;
+      out.push_back({0, InputKind::paint, 0, 0});
+      break;
     case SDL_WINDOWEVENT_CLOSE: out.push_back({0, InputKind::close, 0, 0}); break;
     default: break;
   }
@@ -209,6 +255,8 @@ void close_window() {
   if (d.window != nullptr) SDL_DestroyWindow(d.window);
   d.staging = nullptr;
   d.window = nullptr;
+  d.surface = nullptr;
+  d.whole_next = true;
   d.shown = {0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};
 }
 
@@ -250,6 +298,7 @@ void raise_window() {
 bool set_fullscreen(bool on) {
   SDL_Window* window = main_sdl_window();
   if (window == nullptr) return false;
+  display().whole_next = true;
   return SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
@@ -279,6 +328,8 @@ void poll_events(std::vector<InputEvent>& out) {
         break;
       }
       case SDL_WINDOWEVENT: append_window_event(event.window, out); break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET: display().whole_next = true; break;
       case SDL_QUIT: out.push_back({0, InputKind::close, 0, 0}); break;
       default: break;
     }
@@ -310,27 +361,20 @@ void warp_pointer(std::int32_t x, std::int32_t y) {
 
 void set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
-void present_frame(const std::uint8_t* pixels, const Palette& palette) {
+void present_frame(const std::uint8_t* pixels, const Palette& palette, std::span<const WindowRect> areas) {
   Display& d = display();
   if (d.window == nullptr) return;
-  if (d.texture == nullptr) {
-    present_to_surface(d, pixels, palette);
-    return;
+  std::vector<SDL_Rect> parts;
+  for (const WindowRect& area : areas) {
+    const SDL_Rect asked{area.x, area.y, area.width, area.height};
+    SDL_Rect part{};
+    if (SDL_IntersectRect(&asked, &kWhole, &part) == SDL_TRUE) parts.push_back(part);
   }
-  Uint32 colours[256];
-  for (std::size_t i = 0; i < 256; ++i) {
-    colours[i] = 0xFF000000u | (Uint32{palette[i * 3]} << 16) | (Uint32{palette[i * 3 + 1]} << 8) |
-                 Uint32{palette[i * 3 + 2]};
-  }
-  void* target = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(d.texture, nullptr, &target, &pitch) != 0) return;
-  convert_rows(pixels, colours, target, pitch);
-  SDL_UnlockTexture(d.texture);
-  SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(d.renderer);
-  SDL_RenderCopy(d.renderer, d.texture, nullptr, nullptr);
-  SDL_RenderPresent(d.renderer);
+  if (d.whole_next) parts = {kWhole};
+  if (parts.empty()) return;
+  const bool shown = d.texture == nullptr ? present_to_surface(d, pixels, palette, std::move(parts))
+                                          : present_to_texture(d, pixels, palette, parts);
+  if (shown) d.whole_next = false;
 }
 
 Point desktop_size() {

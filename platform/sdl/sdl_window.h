@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,11 @@ bool wait_event(std::uint32_t ms);
 void warp_pointer(std::int32_t x, std::int32_t y);
 void set_cursor_visible(bool visible);
 
-// Shows a 640x480 index picture through the palette: on the window surface,
-// or through a streaming texture where the renderer is fast.
-void present_frame(const std::uint8_t* pixels, const Palette& palette);
+// Shows areas of a 640x480 index picture through the palette, in one update
+// of the window: on the window surface, or through a streaming texture where
+// the renderer is fast. The whole picture goes when the window may have lost
+// what it showed (a new surface, a size change, an exposure).
+void present_frame(const std::uint8_t* pixels, const Palette& palette, std::span<const WindowRect> areas);
 // True when the open window shows its pictures on the window surface.
 [[nodiscard]] bool uses_window_surface();
 

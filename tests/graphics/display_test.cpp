@@ -569,11 +569,17 @@ TEST(CaptureSetting, Parses) {
   }
 }
 
-TEST_F(Display, CapturesAreWrittenAsBitmapsOfTheFrame) {
+// An empty folder of this run for captures.
+[[nodiscard]] std::filesystem::path freshCaptureDir() {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("ironvale_capture_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  return dir;
+}
+
+TEST_F(Display, CapturesAreWrittenAsBitmapsOfTheFrame) {
+  const std::filesystem::path dir = freshCaptureDir();
   display_set_capture({true, dir.string(), 2});
   std::unique_ptr<GFXCDSSurface> s(window());
   auto p = flatPalette(0, 0, 0);
@@ -596,6 +602,33 @@ TEST_F(Display, CapturesAreWrittenAsBitmapsOfTheFrame) {
     EXPECT_EQ(shot->palette->entries[33].red, 12);
     EXPECT_EQ(shot->palette->entries[33].blue, 56);
   }
+  display_set_capture({});
+  std::filesystem::remove_all(dir);
+}
+
+// The window is brought up to date once a turn; a capture taken between
+// sees what was presented, not what the window last showed.
+TEST_F(Display, CaptureRightAfterAPresentSeesItsPixels) {
+  const std::filesystem::path dir = freshCaptureDir();
+  std::unique_ptr<GFXCDSSurface> s(window());
+  auto p = flatPalette(0, 0, 0);
+  s->setPalette(p.get(), 0, 256);
+  fill(*s, 33);
+  s->update(nullptr);
+  platform::Message m;
+  while (platform::peek_message(m)) {
+  }
+  display_set_capture({true, dir.string(), 1});
+  const std::uint64_t uploads = platform::presented_frame().uploads;
+  setPixel(*s, 320, 240, 200);
+  const IntRect dot(320, 240, 320, 240);
+  s->update(&dot);
+  EXPECT_EQ(platform::presented_frame().uploads, uploads);
+
+  std::unique_ptr<GFXBitmap> shot(GFXBitmap::load((dir / "frame_00000.bmp").string(), 1));
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(*shot->pixelAt(320, 240), 200);
+  EXPECT_EQ(*shot->pixelAt(0, 0), 33);
   display_set_capture({});
   std::filesystem::remove_all(dir);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/present.h"
 
 namespace {
 
@@ -295,6 +296,77 @@ TEST_F(WindowTest, PresentCopiesTheClippedRectangleAndThePalette) {
   EXPECT_EQ(frame.pixels[0], 0);
   EXPECT_EQ(frame.palette[15], 0xFF);
   EXPECT_EQ(frame.presents, 1u);
+}
+
+// The window is brought up to date once a pump turn: N presents upload once,
+// the union of their rectangles (the whole area when the palette changed).
+TEST_F(WindowTest, PresentsOfOneTurnUploadOnceTheirUnion) {
+  const std::vector<std::uint8_t> picture(CLIENT_WIDTH * CLIENT_HEIGHT, 9);
+  Palette palette{};
+  ASSERT_TRUE(present(picture.data(), CLIENT_WIDTH, palette, {0, 0, CLIENT_WIDTH, CLIENT_HEIGHT}));
+  pump();
+  ASSERT_EQ(presented_frame().uploads, 1u);
+  const struct {
+    const char* name;
+    std::vector<WindowRect> rects;
+    bool new_palette;
+    WindowRect expected;
+  } cases[] = {
+      {"three small", {{10, 20, 4, 4}, {100, 5, 2, 3}, {50, 200, 8, 1}}, false, {10, 5, 92, 196}},
+      {"one, clipped", {{630, 470, 40, 40}}, false, {630, 470, 10, 10}},
+      {"same rectangle twice", {{7, 7, 1, 1}, {7, 7, 1, 1}}, false, {7, 7, 1, 1}},
+      {"new palette", {{10, 10, 2, 2}}, true, {0, 0, CLIENT_WIDTH, CLIENT_HEIGHT}},
+      {"outside only, new palette", {{700, 500, 5, 5}}, true, {0, 0, CLIENT_WIDTH, CLIENT_HEIGHT}},
+  };
+  for (const auto& c : cases) {
+    if (c.new_palette) ++palette[0];
+    const std::uint64_t before = presented_frame().uploads;
+    for (const WindowRect& r : c.rects) ASSERT_TRUE(present(picture.data(), CLIENT_WIDTH, palette, r)) << c.name;
+    EXPECT_EQ(presented_frame().uploads, before) << c.name;
+    pump();
+    pump();
+    EXPECT_EQ(presented_frame().uploads, before + 1) << c.name;
+    const WindowRect got = presented_frame().uploaded;
+    EXPECT_EQ(std::vector<std::int32_t>({got.x, got.y, got.width, got.height}),
+              std::vector<std::int32_t>({c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+        << c.name;
+  }
+  // Nothing on screen changed: nothing to upload.
+  ASSERT_TRUE(present(picture.data(), CLIENT_WIDTH, palette, {900, 900, 5, 5}));
+  pump();
+  EXPECT_EQ(presented_frame().uploads, 1u + std::size(cases));
+}
+
+// Every way of waiting shows the frame presented before it, before it returns.
+TEST_F(WindowTest, WaitsUploadThePresentedFrameFirst) {
+  const bool was_virtual = clock_is_virtual();
+  clock_use_virtual(true);
+  const struct {
+    const char* name;
+    void (*wait)();
+  } cases[] = {
+      {"pacing wait", [] { wait_until_counter(perf_counter() + 1000); }},
+      {"sleep", [] { sleep_ms(5); }},
+      {"message wait", [] { wait_message(5); }},
+      {"read back", [] {
+         std::vector<std::uint32_t> rgb;
+         std::int32_t w = 0, h = 0;
+         ASSERT_TRUE(read_window_pixels(rgb, w, h));
+         EXPECT_EQ(rgb[3 * CLIENT_WIDTH + 2], 0x0000FFu);
+       }},
+  };
+  const std::uint8_t blue = 4;
+  Palette palette{};
+  palette[blue * 3 + 2] = 0xFF;
+  for (const auto& c : cases) {
+    const std::uint64_t before = presented_frame().uploads;
+    ASSERT_TRUE(present(&blue, 1, palette, {2, 3, 1, 1}));
+    c.wait();
+    EXPECT_EQ(presented_frame().uploads, before + 1) << c.name;
+    c.wait();
+    EXPECT_EQ(presented_frame().uploads, before + 1) << c.name << ": nothing new, no upload";
+  }
+  clock_use_virtual(was_virtual);
 }
 
 TEST(InputScript, ParsesEveryKindAndCountsBadLines) {

@@ -24,11 +24,12 @@ inline constexpr std::uint32_t PERF_COUNTS_PER_TICK = 2048;        // counter >>
 [[nodiscard]] std::uint32_t tick_count_ms();
 
 // Sleep: waits ms milliseconds; in virtual mode it advances virtual time by
-// that much instead and returns at once.
+// that much instead and returns at once. Like every wait, it first shows a
+// frame presented since the last one (show_presented).
 void sleep_ms(std::uint32_t ms);
 
-// Waits until perf_counter() >= target (sleeping, then spinning the last
-// fraction); in virtual mode it moves virtual time to target when behind.
+// Waits until perf_counter() >= target (one absolute sleep); in virtual mode
+// it moves virtual time to target when behind. Shows a pending frame first.
 void wait_until_counter(std::uint64_t target);
 
 // Converts between milliseconds and counts. Counts round up and

@@ -70,8 +70,9 @@ struct ExclusiveCounters {
 
 // ---- palettes ---------------------------------------------------------------------
 
-// Shows the last presented picture again through palette, as a hardware
-// palette changes the screen at once. False when nothing was presented.
+// Presents the last presented picture again through palette, as a hardware
+// palette changes the whole screen; it shows with the next upload, before
+// the program waits or pumps again. False when nothing was presented.
 bool present_palette(const Palette& palette);
 
 // Palette calls of the window surfaces: recorded only.
@@ -88,8 +89,9 @@ struct WindowPaletteLog {
 [[nodiscard]] std::vector<std::uint32_t> presented_rgb();
 
 // What the window shows now, 0x00RRGGBB per pixel at the window's own size
-// (full screen: the desktop's). Headless: the presented picture at 640x480.
-// False when there is nothing to read.
+// (full screen: the desktop's), after showing what was presented since the
+// last upload. Headless: the presented picture at 640x480. False when there
+// is nothing to read.
 bool read_window_pixels(std::vector<std::uint32_t>& out, std::int32_t& width, std::int32_t& height);
 
 // How the open window shows its pictures: "surface" (the window system's

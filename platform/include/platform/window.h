@@ -350,15 +350,31 @@ using Palette = std::array<std::uint8_t, 256 * 3>;  // r, g, b per entry, 0..255
 // keeps what was there. The palette applies to the whole picture. Does not
 // move the clock (call clock_frame_hook once per frame). False without a
 // main window.
+//
+// The picture is kept at once (presented_frame); the window is brought up to
+// date once a pump turn, with the union of the rectangles presented since:
+// when the program next looks at its queue (peek_message) or waits
+// (wait_message, sleep_ms, wait_until_counter, a message box), when the
+// window is read back or closed, and at exit. A palette other than the one
+// last shown updates the whole client area.
 bool present(const std::uint8_t* pixels, std::int32_t stride, const Palette& palette,
              WindowRect rect);
 
+// Brings the window up to date with what was presented since the last
+// upload; does nothing when nothing was. A program that presents and then
+// works long without pumping or waiting (a loading picture) calls it itself.
+void show_presented();
+
 // The last presented client area (640x480 indices) and palette, kept in
-// both backends; presents counts calls of present.
+// both backends; presents counts calls of present, uploads the times the
+// window was brought up to date (headless: counted only), uploaded the area
+// the last upload covered.
 struct PresentedFrame {
   std::vector<std::uint8_t> pixels;
   Palette palette{};
   std::uint64_t presents = 0;
+  std::uint64_t uploads = 0;
+  WindowRect uploaded{};
 };
 [[nodiscard]] const PresentedFrame& presented_frame();
 
