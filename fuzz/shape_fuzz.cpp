@@ -1,8 +1,8 @@
 // Shapes (".hk2"/".hks"): loaded from a file and from a volume entry, drawn
 // from a few cameras through a whole frame with a material list of every
 // kind, collided with itself, and stored again: the stored shape reloads to
-// the same bytes. (Bounding boxes are not drawn: the line primitive does not
-// yet take endpoints near the 32-bit limits.)
+// the same bytes. Bounding boxes are drawn too: their corners project
+// anywhere, near the 32-bit limits included.
 
 #include "fuzz.h"
 
@@ -78,6 +78,7 @@ void draw(KrShape& shape, KrMaterialList& list) {
     object.identity();
     camera.setObjectTransform(object);
     instance.render(KR_CLIP_UNTESTED);
+    instance.renderBounds(KR_CLIP_UNTESTED);
     lighting.unlock();
     camera.Unlock();
     ri.unlock();

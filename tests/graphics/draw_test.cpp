@@ -132,6 +132,45 @@ TEST_F(DrawTest, LineOutsideClipLeavesLastRect) {
   EXPECT_TRUE(cv.guardIntact());
 }
 
+// Ends near the 32-bit limits, plain and masked, with and without the clip:
+// the middle row is covered as far as the line reaches, every other row stays
+// clear; a rectangle as wide as the coordinates covers its rows whole.
+TEST_F(DrawTest, LinesAndRectanglesWithEndsNearTheLimits) {
+  constexpr std::int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  struct Case {
+    const char* name;
+    IntPoint2 a, b;
+    const char* middle;
+  };
+  const Case cases[] = {
+      {"horizontal", {kMin, 2}, {kMax, 2}, "0-9"},
+      {"horizontal reversed", {kMax, 2}, {kMin, 2}, "0-9"},
+      {"three rows", {-2100000000, 1}, {1400000000, 3}, "0-9"},
+      {"three rows leftwards", {2100000000, 1}, {-1400000000, 3}, "0-9"},
+      {"from the far left", {kMin, 2}, {4, 2}, "0-4"},
+      {"to the far right", {5, 2}, {kMax, 2}, "5-9"},
+  };
+  for (const GFXFunctionTable* table : {&gfx_plain_table, &gfx_masked_table}) {
+    GFXMemSurface::setFunctionTable(table);
+    for (const bool clipped : {true, false}) {
+      const std::string form = std::string(table == &gfx_plain_table ? " plain" : " masked") +
+                               (clipped ? " clipped" : " unclipped");
+      for (const Case& c : cases) {
+        Canvas cv(10, 5);
+        if (!clipped) cv->clearFlag(kSurfClip);
+        cv->drawLine(c.a, c.b, 1);
+        for (std::int32_t y = 0; y < 5; ++y) EXPECT_EQ(cv.runs(y), y == 2 ? c.middle : "") << c.name << form << y;
+        EXPECT_TRUE(cv.guardIntact()) << c.name << form;
+      }
+      Canvas cv(10, 5);
+      if (!clipped) cv->clearFlag(kSurfClip);
+      cv->fillRect(IntRect(kMin, 1, kMax, 3), 1);
+      for (std::int32_t y = 0; y < 5; ++y) EXPECT_EQ(cv.runs(y), y >= 1 && y <= 3 ? "0-9" : "") << form << y;
+      EXPECT_TRUE(cv.guardIntact()) << form;
+    }
+  }
+}
+
 TEST_F(DrawTest, RectanglesFillOutlineAndDegenerate) {
   Canvas cv(8, 8);
   cv->fillRect(IntRect(1, 1, 3, 2), 1);

@@ -286,7 +286,11 @@ TEST_F(MaterialTest, BadListsLoadNothing) {
     put32(nested, 1);
   }
   nested.insert(nested.end(), innermost.begin(), innermost.end());
+  // A few bytes stating two billion materials in a chunk of four gigabytes.
+  Bytes boastful = list_file(INT32_MAX, 1, {one});
+  boastful[4] = boastful[5] = boastful[6] = boastful[7] = 0xFF;
   const Case cases[] = {
+      {"a huge count and size stated by a tiny file", boastful},
       {"lists inside lists", nested},
       {"more materials than the file holds", list_file(0x10000, 0x10000, {one})},
       {"negative count", list_file(-1, 1, {})},

@@ -32,18 +32,7 @@ AaFileValues test_values() {
 class AaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    world_reset();
-    scenario = Scenario{};
-    world_objects.assign(6, WorldObject{});
-    shape_set.assign(256, ShapeInfo{50, {}, 0});
-    combat_reset();
-  player_shape = 65;
-  player_frame_count = 0;
-    weapon_init();
-    random_reset();
-    time_set_base(60);
-    time_update(60);
-    sim_mission = SimMission{};
+    combat_world_reset(6, 50);
     sim_mission.Threat = 2;
     ASSERT_TRUE(aa_decode(aa_encode(test_values()), aa_table()));
   }

@@ -22,20 +22,7 @@ namespace {
 class AttackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    world_reset();
-    scenario = Scenario{};
-    world_objects.assign(6, WorldObject{});
-    shape_set.assign(256, ShapeInfo{50, {}, 0});
-    combat_reset();
-  player_shape = 65;
-  player_frame_count = 0;
-    weapon_init();
-    attack_init();
-    attack_shots_reset();
-    random_reset();
-    time_set_base(60);
-    time_update(60);
-    sim_mission = SimMission{};
+    combat_world_reset(6, 50);
     scenario.routes = {RouteRecord{0, 0, 0, 1, 0, 0}, RouteRecord{0, 0, 0, 0, 0, 0}};
     scenario.route_target_list = {4};
   }
@@ -51,6 +38,22 @@ class AttackTest : public ::testing::Test {
     world_objects[4].flags = WO_ACTIVE;
     world_objects[4].position = {0, 7000, 0};
     return tank;
+  }
+  // A unit at 2, weapons free, on a ground attack of the live object 4.
+  static WorldObject& attacker(std::uint8_t kind, std::uint8_t type, std::int16_t cruise, std::int16_t ammo,
+                               const IntPoint3& at, std::uint8_t targetType) {
+    WorldObject& o = world_objects[2];
+    o.kind = kind;
+    o.type = type;
+    o.flags = WO_ACTIVE | WO_WEAPONS_FREE;
+    o.cruise_speed = cruise;
+    o.ammo = ammo;
+    o.position = at;
+    o.state = WO_STATE_ATTACK_GROUND;
+    o.target = 4;
+    world_objects[4].flags = WO_ACTIVE;
+    world_objects[4].type = targetType;
+    return o;
   }
   static std::int32_t count(const char* what) {
     std::int32_t n = 0;
@@ -71,17 +74,9 @@ TEST_F(AttackTest, TablesAreScaledAndBounded) {
 }
 
 TEST_F(AttackTest, AGroundVehicleHoldsItsWeaponsRange) {
-  WorldObject& tank = world_objects[2];
-  tank.kind = 0;
-  tank.type = 4;  // weapon class 8: {327, 8202}
-  tank.cruise_speed = 96;
-  tank.ammo = 5;
+  WorldObject& tank = attacker(0, 4, 96, 5, {0, 0, 0}, 5);  // weapon class 8: {327, 8202}
   tank.reload = 1000;
-  tank.target = 4;
-  tank.state = WO_STATE_ATTACK_GROUND;
   WorldObject& target = world_objects[4];
-  target.flags = WO_ACTIVE;
-  target.type = 5;
   struct Case {
     const char* name;
     std::int32_t distance;
@@ -136,18 +131,8 @@ TEST_F(AttackTest, TheReservedEntryIsNeverATarget) {
 }
 
 TEST_F(AttackTest, AnEnemyAircraftMakesPassesAndFires) {
-  WorldObject& jet = world_objects[2];
-  jet.kind = 0x14;
-  jet.type = 20;
-  jet.flags = WO_ACTIVE | WO_WEAPONS_FREE;
-  jet.cruise_speed = 1352;
-  jet.ammo = 2;
-  jet.position = {0, -20000, 3000};
-  jet.state = WO_STATE_ATTACK_GROUND;
-  jet.target = 4;
+  WorldObject& jet = attacker(0x14, 20, 1352, 2, {0, -20000, 3000}, 5);
   WorldObject& target = world_objects[4];
-  target.flags = WO_ACTIVE;
-  target.type = 5;
   const std::int32_t v = vehicle_alloc(85, jet.position);
   jet.vehicle = static_cast<std::uint8_t>(v);
   WorldObject& tank = world_objects[3];
@@ -167,18 +152,8 @@ TEST_F(AttackTest, AnEnemyAircraftMakesPassesAndFires) {
 }
 
 TEST_F(AttackTest, AHelicopterFiresFromAfarAndStrafesUpClose) {
-  WorldObject& heli = world_objects[2];
-  heli.kind = 0x11;
-  heli.type = 23;
-  heli.flags = WO_ACTIVE | WO_WEAPONS_FREE;
-  heli.cruise_speed = 312;
-  heli.ammo = 4;
-  heli.position = {0, -3000, 500};
-  heli.state = WO_STATE_ATTACK_GROUND;
-  heli.target = 4;
+  WorldObject& heli = attacker(0x11, 23, 312, 4, {0, -3000, 500}, 53);  // at a tent: soft
   WorldObject& target = world_objects[4];
-  target.flags = WO_ACTIVE;
-  target.type = 53;  // a tent: soft
   DynamicObject& v = vehicle_pool[static_cast<std::size_t>(vehicle_alloc(88, heli.position))];
   heli.vehicle = 0;
   attack_ground(heli, &v);

@@ -18,19 +18,7 @@ namespace {
 class NpcTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    world_reset();
-    scenario = Scenario{};
-    world_objects.assign(12, WorldObject{});
-    shape_set.assign(256, ShapeInfo{50, {}, 0});
-    combat_reset();
-  player_shape = 65;
-  player_frame_count = 0;
-    weapon_init();
-    actor_init();
-    random_reset();
-    time_set_base(60);
-    time_update(60);
-    sim_mission = SimMission{};
+    combat_world_reset(12, 50);
     for (std::size_t i = 2; i < world_objects.size(); ++i) {
       WorldObject& o = world_objects[i];
       o.kind = 0;

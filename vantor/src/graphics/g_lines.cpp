@@ -14,14 +14,20 @@ using namespace gfxdraw;
 namespace {
 
 struct RowKind {
-  std::int32_t length;
-  std::int32_t advance;
+  std::int64_t length;
+  std::int64_t advance;
 };
 
-void put_span(GFXSpan* rec, bool firstRow, std::int32_t x, std::int32_t countM1, GFXSpan* next) {
+// Far past any surface, near enough that a span's ends and width stay in
+// 32 bits: spans are cut to it, which never changes a pixel drawn.
+constexpr std::int64_t kSpanReach = (std::int64_t{1} << 30) - 1;
+
+void put_span(GFXSpan* rec, bool firstRow, std::int64_t x, std::int64_t countM1, GFXSpan* next) {
+  const std::int64_t first = std::clamp(x, -kSpanReach, kSpanReach);
+  const std::int64_t last = std::clamp(x + countM1, -kSpanReach, kSpanReach);
   rec->flags = firstRow ? 0 : kSpanNewRow;
-  rec->x = x;
-  rec->count_m1 = countM1;
+  rec->x = static_cast<std::int32_t>(first);
+  rec->count_m1 = static_cast<std::int32_t>(last - first);
   rec->next = next;
   rec->x0 = rec->x1 = 0;
   rec->interp = {};
@@ -63,11 +69,11 @@ std::int32_t gfx_line_spans(GFXSpanList& list, IntPoint2 a, IntPoint2 b) {
   const std::int64_t r = d - q * n;
   RowKind plain{}, carry{};
   if (q != 0) {
-    plain = {static_cast<std::int32_t>(std::llabs(q)), static_cast<std::int32_t>(q)};
-    carry = r != 0 ? RowKind{static_cast<std::int32_t>(std::llabs(q) + 1), static_cast<std::int32_t>(q + sx)} : plain;
+    plain = {std::llabs(q), q};
+    carry = r != 0 ? RowKind{std::llabs(q) + 1, q + sx} : plain;
   } else {
     plain = {1, 0};
-    carry = {1, static_cast<std::int32_t>(sx)};
+    carry = {1, sx};
   }
   const auto un = static_cast<std::uint64_t>(n);
   const auto fF = static_cast<std::uint32_t>((static_cast<std::uint64_t>(std::llabs(r)) << 32) / un);
@@ -84,14 +90,14 @@ std::int32_t gfx_line_spans(GFXSpanList& list, IntPoint2 a, IntPoint2 b) {
   };
   std::int64_t x = a.x;
   if (sx < 0) {
-    if (q != 0) x = a.x + kind(isCarry).advance + 1;
+    if (q != 0) x += kind(isCarry).advance + 1;
     else acc -= f;
   }
   GFXSpan* rec = list.base;
   const auto rows = static_cast<std::int32_t>(n);
   for (std::int32_t i = 0; i < rows; ++i, ++rec) {
     const RowKind& k = kind(isCarry);
-    put_span(rec, i == 0, static_cast<std::int32_t>(x), k.length - 1, i + 1 < rows ? rec + 1 : nullptr);
+    put_span(rec, i == 0, x, k.length - 1, i + 1 < rows ? rec + 1 : nullptr);
     if (sx > 0) {
       x += k.advance;
       isCarry = step();
@@ -186,9 +192,13 @@ void gfx_fill_rect_masked(GFXSurface* s, const IntRect& r, std::uint32_t colour)
   s->lastRect = r;
   if ((s->flags & kSurfClip) && !gfx_intersect_rect(s->lastRect, s->clipRect)) return;
   const IntRect c = s->lastRect;
-  const std::int32_t rows = c.lowerR.y - c.upperL.y + 1;
-  if (rows <= 0 || c.lowerR.x < c.upperL.x || !begin_spans(c.upperL.y, rows)) return;
-  gfx_rect_spans(gfx_span_list, rows, c.upperL.x, c.lowerR.x - c.upperL.x);
+  const std::int64_t rows = std::int64_t{c.lowerR.y} - c.upperL.y + 1;
+  if (rows <= 0 || rows > gfx_span_list.capacity - 1 || c.lowerR.x < c.upperL.x) return;
+  if (!begin_spans(c.upperL.y, static_cast<std::int32_t>(rows))) return;
+  const std::int64_t first = std::clamp<std::int64_t>(c.upperL.x, -kSpanReach, kSpanReach);
+  const std::int64_t last = std::clamp<std::int64_t>(c.lowerR.x, -kSpanReach, kSpanReach);
+  gfx_rect_spans(gfx_span_list, static_cast<std::int32_t>(rows), static_cast<std::int32_t>(first),
+                 static_cast<std::int32_t>(last - first));
   mask_spans(*s, gfx_span_list);
   fill_spans(*s, gfx_span_list, colour);
 }
