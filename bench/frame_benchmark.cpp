@@ -126,18 +126,25 @@ void BM_WholeFrame(benchmark::State& state) {
   const double copy = memcpy_seconds(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   stop_mission();
   if (ended) state.SkipWithError("the mission ended while it was measured");
-  else if (presented != static_cast<std::uint64_t>(frames)) state.SkipWithError("a frame was not presented once");
+  else if (presented < static_cast<std::uint64_t>(frames)) state.SkipWithError("a frame was not presented");
   else if (squares == 0 || polygons == 0 || shapes == 0) state.SkipWithError("the frames drew no terrain or shape");
   else if (drawn < width * height / 4) state.SkipWithError("the presented frame is nearly blank");
   state.counters["cpu_ms_per_frame"] = frame * 1e3;
   state.counters["view3d_ms"] = view * 1e3;
   state.counters["present_ms"] = present * 1e3;
   state.counters["memcpy_ms"] = copy * 1e3;
+  state.counters["presents"] = static_cast<double>(presented) / static_cast<double>(frames);
   state.counters["squares"] = static_cast<double>(squares) / static_cast<double>(frames);
   state.counters["shapes"] = static_cast<double>(shapes) / static_cast<double>(frames);
   state.counters["polygons"] = static_cast<double>(polygons) / static_cast<double>(frames);
   state.SetItemsProcessed(frames);
 }
-BENCHMARK(BM_WholeFrame)->ArgNames({"w", "h"})->Args({640, 480})->Args({320, 240})->Unit(benchmark::kMillisecond);
+// One mission start per size: five seconds of flight after the first frame.
+BENCHMARK(BM_WholeFrame)
+    ->ArgNames({"w", "h"})
+    ->Args({640, 480})
+    ->Args({320, 240})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

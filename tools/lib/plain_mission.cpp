@@ -58,9 +58,9 @@ bool write_shapes_volume(const fs::path& path, std::string& why) {
   return demomodels::write_shapes_volume(path, why);
 }
 
-// A terrain volume of flat ground at height 0 around the missions' objects
-// (16 x 16 squares of 16384, scenario x and y -196608 to 65536), one
-// untextured material in its list "ted.hml".
+}  // namespace
+
+// 16 x 16 squares of 16384 and one untextured material.
 bool write_flat_terrain(const fs::path& path, std::string& why) {
   if (fs::exists(path)) return true;
   why = "cannot write " + path.string();
@@ -82,8 +82,6 @@ bool write_flat_terrain(const fs::path& path, std::string& why) {
   block.resize(stream.getPosition());
   return write_terrain_volume(file, path.string(), {GridVolumeEntry{0, "ted.hml", block}}, why);
 }
-
-}  // namespace
 
 bool write_plain_mission(const fs::path& dir, std::int32_t campaign, std::int32_t mission, std::int32_t start_height,
                          std::string& why) {
