@@ -6,9 +6,8 @@
 #include "TIME.h"
 #include "WORLD.h"
 
-#include "MAIN.h"
-#include "platform/backend.h"
 #include "platform/window.h"
+#include "sim_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -124,12 +123,7 @@ class ViewMouse : public ViewTest {
  protected:
   void SetUp() override {
     ViewTest::SetUp();
-    (void)platform::use_backend(platform::Backend::headless);
-    platform::reset_windows_for_tests();
-    platform::clear_input_script();
-    ASSERT_TRUE(platform::register_window_class("WrapperClass", &platform::def_window_proc));
-    main_window = platform::create_window("WrapperClass", "Ironvale", 0, {0, 0, 640, 480});
-    render_window = platform::create_window("WrapperClass", "", platform::WS_CHILD, {0, 0, 640, 480}, main_window);
+    ASSERT_TRUE(open_headless_sim_windows());
   }
   void TearDown() override { platform::reset_windows_for_tests(); }
   // The pointer at (x, y) with only the button (0 left, 1 right) held from now on.
