@@ -443,7 +443,6 @@ class ObjectClipper {
       auto* o = static_cast<Object*>(items[i]);
       if (o == nullptr) continue;
       o->code = camera->testSphere(o->relative, o->radius);
-
       if (o->code == KR_CLIP_CULL) continue;
       o->haze = haze;
       const std::size_t index = index_of(o);
