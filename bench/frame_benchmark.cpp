@@ -1,101 +1,150 @@
-// The simulator's 3-D view of the demo mission's terrain (the world render:
-// locks, listener, scene queue, terrain through the scene camera, sky) on a
-// 640x480 and a 320x240 output surface, in milliseconds per frame with the
-// polygons drawn, beside a memcpy of the frame. The cockpit, panels and the
-// rest of a whole frame are not in it yet.
+// Whole simulator frames of demo mission 0, unpaced (the headless backend's
+// virtual clock): the simulation step, the world render with its 3-D view,
+// the cockpit's 2-D layers and the present path into the headless window's
+// memory picture, at 640x480 and 320x240. CPU milliseconds per frame on one
+// core, with the squares, shapes and terrain polygons of the frame, beside
+// a frame-sized memcpy, the 3-D view alone and the present path alone, all
+// measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "DUMMY.h"
 #include "KRNEW.h"
+#include "MAIN.h"
 #include "SCENE.h"
 #include "SCREEN.h"
-#include "g_pal.h"
-#include "g_span.h"
-#include "g_surfac.h"
-#include "g_table.h"
+#include "SIM.h"
+#include "STRINGS.h"
+#include "VIEW.h"
+#include "VOLUME.h"
+#include "bench_timing.h"
 #include "grid_render.h"
+#include "platform/backend.h"
+#include "platform/window.h"
 
 namespace {
 
-constexpr std::int32_t kOffset = 131072;
+namespace fs = std::filesystem;
 
-// The demo data set, written once into a scratch folder by mkdemo; the
-// scene of mission 0 set up from it.
-bool demo_scene() {
+// The demo data set, written once into a scratch folder by mkdemo.
+bool demo_folder() {
   static const bool ok = [] {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "frame_benchmark";
-    std::filesystem::remove_all(dir);
+    const fs::path dir = fs::temp_directory_path() / "frame_benchmark";
+    fs::remove_all(dir);
     const std::string command = std::string(IRONVALE_BIN_DIR) + "/mkdemo " + dir.string() + " > /dev/null";
     if (std::system(command.c_str()) != 0) return false;
-    std::filesystem::current_path(dir);
-    scene_setup(0);
-    return scene_grid_render() != nullptr;
+    fs::current_path(dir);
+    return true;
   }();
   return ok;
 }
 
-void BM_WorldView(benchmark::State& state) {
-  if (!demo_scene()) {
-    state.SkipWithError("the demo scene could not be made (is mkdemo built?)");
+// The program's start as WinMain and main_run do it, at that render size,
+// up to the mission's first frame; the modules come up once per process.
+bool start_mission(std::int16_t width, std::int16_t height) {
+  static bool modules = false;
+  (void)platform::use_backend(platform::Backend::headless);
+  platform::reset_windows_for_tests();
+  register_sim_strings();
+  set_render_size(width, height);
+  test_flag = 1;
+  campaign = 1;
+  mission = 0;
+  if (!register_window_class(0) || !create_main_windows(0, platform::SW_SHOW) || !start_graphics()) return false;
+  main_defaults();
+  (void)open_volume(width != 320 ? VOLUME_640 : VOLUME_320);
+  (void)open_volume(VOLUME_SIM);
+  (void)open_volume(campaign_volume(1));
+  if (!modules) {
+    sim_app = new App;
+    ui_app = sim_app;
+    module_init();
+    modules = true;
+  }
+  sim_start();
+  view_ready = 0;
+  (void)sim_run_frame(0, 0, 0, 0);
+  view_ready = 1;
+  ui_active = 1;
+  return sim_goes_on != 0;
+}
+
+void stop_mission() {
+  sim_stop();
+  close_all_volumes();
+  stop_graphics();
+  platform::reset_windows_for_tests();
+}
+
+double memcpy_seconds(std::size_t bytes) {
+  std::vector<std::uint8_t> from(bytes, 7), to(bytes);
+  return bench::cpu_seconds_per_call([&] {
+    ++from[bytes / 2];
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  });
+}
+
+// Pixels of the presented picture that are neither black nor the sky's colour.
+std::int64_t drawn_pixels() {
+  const std::vector<std::uint8_t>& p = platform::presented_frame().pixels;
+  return std::count_if(p.begin(), p.end(), [](std::uint8_t c) { return c != 0 && c != 112; });
+}
+
+void BM_WholeFrame(benchmark::State& state) {
+  const auto width = static_cast<std::int16_t>(state.range(0));
+  const auto height = static_cast<std::int16_t>(state.range(1));
+  if (!demo_folder() || !start_mission(width, height)) {
+    state.SkipWithError("the demo mission could not be started (is mkdemo built?)");
     return;
   }
-  const auto width = static_cast<std::int32_t>(state.range(0));
-  const auto height = static_cast<std::int32_t>(state.range(1));
-  (void)GFXMemSurface::setFunctionTable(&gfx_plain_table);
-  const bool spans = span_buffer_alloc(3072);
-  const std::unique_ptr<GFXMemSurface> surface(GFXMemSurface::create(width, height));
-  const std::unique_ptr<GFXPalette> palette(GFXPalette::load("reserved.pal"));
-  surface->setPalette(palette.get(), 0, 256);
-  screen_output = surface.get();
-  krnew_rebind_render_interface();
-  EyeRecord eye{0, {kOffset, kOffset - 3000, 160}, IntEulerAngles(-600, 0, 0)};
-  Kr_CAM record;
-  record.eye = &eye;
-  record.width = static_cast<std::int16_t>(width);
-  record.height = static_cast<std::int16_t>(height);
-  record.setScale(width == 320 ? 8 : 9);
-  IntEulerAngles angles;
+  std::int64_t frames = 0, squares = 0, shapes = 0, polygons = 0;
+  bool ended = false;
+  const std::uint64_t presents = platform::presented_frame().presents;
+  const double start = bench::cpu_seconds();
   for (auto _ : state) {
-    krnew_set_view_camera(record, angles, 0);
-    krnew_render_world(record, nullptr, 0);
-    benchmark::ClobberMemory();
+    ended = ended || sim_run_frame(0, 0, 0, 0) == 0;
+    ++frames;
+    if (const GridRender* render = scene_grid_render()) {
+      squares += static_cast<std::int64_t>(render->nodeList().size());
+      polygons += render->polygonCount();
+    }
+    shapes += scene_queue_count();
   }
-  surface->lock();
-  std::uint32_t sum = 0;
-  for (std::int32_t y = 0; y < height; ++y) sum += *surface->getAddress(width / 2, y);
-  surface->unlock();
-  benchmark::DoNotOptimize(sum);
-  const std::int32_t polygons = scene_grid_render()->polygonCount();
-  if (polygons == 0) state.SkipWithError("the frame drew no polygon");
-  state.counters["polygons"] = polygons;
-  state.SetItemsProcessed(state.iterations());
-  krnew_release_render_interface();
-  screen_output = nullptr;
-  if (spans) span_buffer_free();
+  const double frame = (bench::cpu_seconds() - start) / static_cast<double>(frames);
+  const std::uint64_t presented = platform::presented_frame().presents - presents;
+  const std::int64_t drawn = drawn_pixels();
+  const double view = bench::cpu_seconds_per_call([] { sim_draw_3d_view(0); });
+  const double present = bench::cpu_seconds_per_call([] { screen_flip(); });
+  const double copy = memcpy_seconds(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  stop_mission();
+  if (ended) state.SkipWithError("the mission ended while it was measured");
+  else if (presented < static_cast<std::uint64_t>(frames)) state.SkipWithError("a frame was not presented");
+  else if (squares == 0 || polygons == 0 || shapes == 0) state.SkipWithError("the frames drew no terrain or shape");
+  else if (drawn < width * height / 4) state.SkipWithError("the presented frame is nearly blank");
+  state.counters["cpu_ms_per_frame"] = frame * 1e3;
+  state.counters["view3d_ms"] = view * 1e3;
+  state.counters["present_ms"] = present * 1e3;
+  state.counters["memcpy_ms"] = copy * 1e3;
+  state.counters["presents"] = static_cast<double>(presented) / static_cast<double>(frames);
+  state.counters["squares"] = static_cast<double>(squares) / static_cast<double>(frames);
+  state.counters["shapes"] = static_cast<double>(shapes) / static_cast<double>(frames);
+  state.counters["polygons"] = static_cast<double>(polygons) / static_cast<double>(frames);
+  state.SetItemsProcessed(frames);
 }
-BENCHMARK(BM_WorldView)->ArgNames({"w", "h"})->Args({640, 480})->Args({320, 240})->Unit(benchmark::kMillisecond);
-
-// Baseline: copying a finished frame once with memcpy, as presenting it does.
-void BM_FrameCopy(benchmark::State& state) {
-  const auto bytes = static_cast<std::size_t>(state.range(0) * state.range(1));
-  std::vector<std::uint8_t> source(bytes, 7), target(bytes);
-  for (auto _ : state) {
-    ++source[bytes / 2];
-    std::memcpy(target.data(), source.data(), bytes);
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
-  }
-  if (target[bytes / 2] != source[bytes / 2]) state.SkipWithError("the copy lost the frame");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
-}
-BENCHMARK(BM_FrameCopy)->ArgNames({"w", "h"})->Args({640, 480})->Args({320, 240})->Unit(benchmark::kMillisecond);
+// One mission start per size: five seconds of flight after the first frame.
+BENCHMARK(BM_WholeFrame)
+    ->ArgNames({"w", "h"})
+    ->Args({640, 480})
+    ->Args({320, 240})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

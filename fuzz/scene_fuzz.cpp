@@ -8,6 +8,14 @@
 #include "WORLD.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  SceneFileNames names;
+  if (scene_file_decode({data, size}, names)) {
+    for (const std::string* name : {&names.database, &names.materials}) {
+      FUZZ_CHECK(name->size() <= 19);
+      FUZZ_CHECK(name->find('\0') == std::string::npos);
+    }
+    FUZZ_CHECK(names.database.size() + names.materials.size() + 2 <= size);
+  }
   fuzz::enter_demo_campaign();
   (void)fuzz::write_file("demo/cmp1/S0.dat", {data, size});
   (void)fuzz::catch_exits([] {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@
 #include "VOLUME.h"
 #include "SKY.h"
 #include "STUBS.h"
-#include "filstrm.h"
 #include "g_edge.h"
 #include "g_surfac.h"
 #include "grid_render.h"
@@ -31,6 +31,7 @@
 #include "m_matrix.h"
 #include "m_trig.h"
 #include "persist.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -77,14 +78,23 @@ GridLineWalker& walker() {
   return w;
 }
 
-// One NUL-terminated name of the scene file, at most 19 characters kept.
-std::string read_name(StreamIO& stream) {
-  std::string name;
-  std::uint8_t c = 0;
-  while (stream.readU8(c) && c != 0) {
-    if (name.size() < kSceneNameLimit) name.push_back(static_cast<char>(c));
+constexpr std::int32_t kLineSceneFile = 212;
+constexpr std::int32_t kLineVolume = 226;
+constexpr std::int32_t kLineMaterials = 240;
+constexpr std::int32_t kLineDatabase = 251;
+
+// One NUL-terminated name at at; false when no NUL ends it within the limit.
+bool take_name(std::span<const std::uint8_t> bytes, std::size_t& at, std::string& name) {
+  name.clear();
+  for (; at < bytes.size(); ++at) {
+    if (bytes[at] == 0) {
+      ++at;
+      return true;
+    }
+    if (name.size() == kSceneNameLimit) return false;
+    name.push_back(static_cast<char>(bytes[at]));
   }
-  return name;
+  return false;
 }
 
 // The terrain's material list: from the first open volume that holds it, else
@@ -93,19 +103,19 @@ std::string read_name(StreamIO& stream) {
 std::unique_ptr<KrMaterialList> load_materials(const std::string& volumePath, const std::string& name) {
   if (class_find(KR_MATERIAL_LIST_ID) == nullptr) kr_register_classes();
   VolumeRStream terrainVolume;
-  const bool open = terrainVolume.openVolume(volumePath);
+  if (!terrainVolume.openVolume(volumePath)) assertvm_fail("SCENE", kLineVolume, volumePath.c_str());
   std::unique_ptr<ClassItem> object;
   if (VolumeRStream* holder = find_volume_entry(name.c_str())) {
     object.reset(class_load(*holder, nullptr));
     holder->close();
-  } else if (open && terrainVolume.openByName(name)) {
+  } else if (terrainVolume.openByName(name)) {
     object.reset(class_load(terrainVolume, nullptr));
     terrainVolume.close();
   }
   std::unique_ptr<KrMaterialList> list(dynamic_cast<KrMaterialList*>(object.get()));
-  if (list == nullptr) return nullptr;
+  if (list == nullptr) assertvm_fail("SCENE", kLineMaterials, name.c_str());
   (void)object.release();
-  if (open) kr_set_resource_volume(&terrainVolume);
+  kr_set_resource_volume(&terrainVolume);
   list->prepare(&screen_palette_object());
   kr_set_resource_volume(nullptr);
   return list;
@@ -113,21 +123,24 @@ std::unique_ptr<KrMaterialList> load_materials(const std::string& volumePath, co
 
 }  // namespace
 
+bool scene_file_decode(std::span<const std::uint8_t> bytes, SceneFileNames& out) {
+  std::size_t at = 0;
+  return take_name(bytes, at, out.database) && take_name(bytes, at, out.materials);
+}
+
 void scene_setup(std::int32_t mission) {
   scene_teardown();
-  FileRStream scene;
-  if (!scene.open(campaign_file_path(numbered_file_name("S", mission, "dat"), 0))) return;
-  const std::string database = read_name(scene);
-  const std::string materials = read_name(scene);
-  scene.close();
+  const std::string path = campaign_file_path(numbered_file_name("S", mission, "dat"), 0);
+  std::vector<std::uint8_t> bytes;
+  SceneFileNames names;
+  if (platform::read_whole_file(path, bytes) != 0 || !scene_file_decode(bytes, names))
+    assertvm_fail("SCENE", kLineSceneFile, path.c_str());
   const std::string volume = campaign_file_path(render_width == 320 ? "lowted.vol" : "ted.vol", 0);
   SceneTerrain& t = terrain();
-  t.materials = load_materials(volume, materials);
+  t.materials = load_materials(volume, names.materials);
   t.file = std::make_unique<GridFile>();
-  if (!t.file->load(campaign_file_path(database.c_str(), 0))) {
-    t.file.reset();
-    return;
-  }
+  const std::string database = campaign_file_path(names.database.c_str(), 0);
+  if (!t.file->load(database)) assertvm_fail("SCENE", kLineDatabase, database.c_str());
   t.file->setMaterialList(t.materials.get());
   t.file->setOrigin({-1, -1});
   const SceneSettings& s = settings();
@@ -414,9 +427,12 @@ class ObjectClipper {
   void drawCallback(KrRenderItem** items, std::int32_t n, bool final) {
     KrCamera* camera = kr_current_camera();
     if (camera == nullptr) return;
-    FixedTransform identity;
-    identity.identity();
-    camera->setObjectTransform(identity);
+    // The positions are relative to the eye: the camera places them from there,
+    // and the terrain that follows is drawn in world coordinates again.
+    FixedTransform placement;
+    placement.identity();
+    placement.translation = eye;
+    camera->setObjectTransform(placement);
     GFXPalette* palette = surface->getPalette();
     std::int32_t haze = 0;
     if (palette != nullptr) {
@@ -438,6 +454,8 @@ class ObjectClipper {
       if (mask->intersectRect(o->sub_mask, screenRect(*camera, *o)) && o->sub_mask.rowCount() != 0)
         order.push_back(index);
     }
+    placement.translation = IntPoint3(0, 0, 0);
+    camera->setObjectTransform(placement);
   }
 
   [[nodiscard]] std::size_t index_of(const Object* o) const {

@@ -5,6 +5,8 @@
 // ground questions the simulation asks of the database and the line walker.
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "m_base.h"
@@ -17,11 +19,20 @@ class KrMaterialList;
 class KrRenderItem;
 class KrShapeInstance;
 
+// The two names of a scene file.
+struct SceneFileNames {
+  std::string database;
+  std::string materials;
+};
+// Both names, each ended by its NUL within 19 characters; false otherwise.
+[[nodiscard]] bool scene_file_decode(std::span<const std::uint8_t> bytes, SceneFileNames& out);
+
 // Reads the mission's scene file ("S<mission>.dat": terrain database name,
 // terrain material list name), opens the terrain volume ("lowted.vol" at a
 // render width of 320, else "ted.vol"), loads the material list and the
 // database (origin (-1, -1)) and gives the database to the line walker. A
-// missing file leaves flat ground at height 0 everywhere.
+// missing or damaged scene file, a missing volume, material list or database
+// ends the program through "System Assert" (module SCENE).
 void scene_setup(std::int32_t mission);
 // Drops the database and the material list (the next set-up starts afresh).
 void scene_teardown();

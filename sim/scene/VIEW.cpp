@@ -295,6 +295,8 @@ bool view_is_cockpit() { return view().routine == Routine::none; }
 std::int16_t view_panel_flag() { return view().panel; }
 std::int16_t view_distance() { return static_cast<std::int16_t>(std::min(view().distance, 32767)); }
 const EyeRecord& view_eye() { return view().eye; }
+std::int16_t view_pitch_offset() { return view().pitch_offset; }
+std::int16_t view_heading_offset() { return view().heading_offset; }
 
 void view_repaint_panels(std::int16_t count) {
   ViewState& v = view();

@@ -42,6 +42,9 @@ void view_apply_mask();
 // At the player's crash: the external camera backs off to 10000.
 void view_crash_distance();
 [[nodiscard]] std::int16_t view_distance();
+// The external camera's pitch and heading offsets, as the mouse turned them.
+[[nodiscard]] std::int16_t view_pitch_offset();
+[[nodiscard]] std::int16_t view_heading_offset();
 // The view's own eye (what external views look from).
 [[nodiscard]] const EyeRecord& view_eye();
 // The mission's side panel picture.

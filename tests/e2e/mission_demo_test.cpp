@@ -240,4 +240,32 @@ TEST(DemoMission, DamagedScenarioIsASystemAssert) {
   EXPECT_EQ(r.starts, std::vector<std::string>{"q17shell.exe"});
 }
 
+// The scene file missing from the campaign folder and from the product CD,
+// or holding a name that no NUL ends within 19 characters.
+TEST(DemoMission, AMissingOrDamagedSceneFileIsASystemAssert) {
+  for (const bool missing : {true, false}) {
+    SimHarness h;
+    make_demo(h);
+    const std::filesystem::path scene = h.directory() / "cmp1" / "S0.dat";
+    if (missing) {
+      std::filesystem::remove(scene);
+      const std::filesystem::path disc = h.directory() / "disc";
+      std::filesystem::create_directories(disc / "Q17_II");
+      std::ofstream(disc / "label.txt") << "IRONVALE_CD\n";
+      h.set_env("IRONVALE_CD_FOLDER", disc.string());
+    } else {
+      std::ofstream(scene, std::ios::binary) << "twenty.characters.xx";
+    }
+    const HarnessResult r = h.run(kSim, {"-C1", "-S0"});
+    EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+    ASSERT_EQ(r.boxes.size(), 1u) << r.standard_error;
+    EXPECT_EQ(r.boxes[0].caption, "System Assert");
+    const std::string& text = r.boxes[0].text;
+    EXPECT_EQ(text.rfind("File = SCENE\\nLine = 212\\n", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 6), "S0.dat") << text;
+    EXPECT_TRUE(r.frames.empty());
+    EXPECT_EQ(r.starts, std::vector<std::string>{"q17shell.exe"});
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
-// The demo mission's world from the cockpit, as the real q17sim presents
-// it, against a stored picture compared by palette index.
+// The demo mission's world from the cockpit, a side view and the view that
+// follows behind, as the real q17sim presents it, against stored pictures
+// compared by palette index.
 
 #include "harness.h"
 
@@ -56,7 +57,8 @@ Indexed decode_bmp8(const std::vector<std::uint8_t>& b) {
   return out;
 }
 
-Indexed cockpit_frame(SimHarness& h) {
+// The last presented frame of the demo mission after the scripted keys.
+Indexed demo_frame(SimHarness& h, const std::vector<std::string>& script) {
   const std::string command = kDemo.string() + " " + h.directory().string() + " > /dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0);
   SimRequest r;
@@ -64,6 +66,7 @@ Indexed cockpit_frame(SimHarness& h) {
   r.Threat = 2;
   std::snprintf(r.Mission, sizeof r.Mission, "%s", "Campaigns\\Iron Ridge\\00BAIAACAB");
   h.write_launch_block(r);
+  for (const std::string& line : script) h.script(line);
   h.limit_frames(kFrames);
   const fs::path captures = h.directory() / "captures";
   fs::create_directories(captures);
@@ -76,12 +79,11 @@ Indexed cockpit_frame(SimHarness& h) {
   return decode_bmp8(read_bytes(last));
 }
 
-TEST(WorldView, TheDemoMissionDrawsItsWorldFromTheCockpit) {
-  SimHarness h;
-  const Indexed frame = cockpit_frame(h);
+// The frame against tests/fixtures/sim/<name>.idx (rewritten with IRONVALE_UPDATE_GOLDENS=1).
+void expect_golden(const Indexed& frame, const std::string& name) {
   ASSERT_EQ(frame.width, 640);
   ASSERT_EQ(frame.height, 480);
-  const fs::path stored = fs::path(IRONVALE_SOURCE_DIR) / "tests/fixtures/sim/cockpit_demo0.idx";
+  const fs::path stored = fs::path(IRONVALE_SOURCE_DIR) / "tests/fixtures/sim" / (name + ".idx");
   const char* update = std::getenv("IRONVALE_UPDATE_GOLDENS");
   if (update != nullptr && std::string(update) == "1") {
     fs::create_directories(stored.parent_path());
@@ -96,6 +98,23 @@ TEST(WorldView, TheDemoMissionDrawsItsWorldFromTheCockpit) {
     differing += frame.pixels[i] != expected[i] ? 1 : 0;
   EXPECT_EQ(expected.size(), frame.pixels.size());
   EXPECT_EQ(differing, 0u) << "pixels differ from " << stored;
+}
+
+TEST(WorldView, TheDemoMissionDrawsItsWorldFromTheCockpit) {
+  SimHarness h;
+  expect_golden(demo_frame(h, {}), "cockpit_demo0");
+}
+
+// F2 (on release): the right side view, the side panel picture below the world.
+TEST(WorldView, TheRightSideViewShowsThePanelBelowTheWorld) {
+  SimHarness h;
+  expect_golden(demo_frame(h, {"2 key F2 down", "3 key F2 up"}), "side_demo0");
+}
+
+// F7: the rear view follows behind and above the aircraft on the runway.
+TEST(WorldView, TheRearViewFollowsTheAircraft) {
+  SimHarness h;
+  expect_golden(demo_frame(h, {"2 key F7 down", "3 key F7 up"}), "follow_demo0");
 }
 
 }  // namespace

@@ -68,6 +68,24 @@ TEST(EdgeListTest, SubRegionSnapshotAndRestore) {
   EXPECT_FALSE(e.intersectRect(none, IntRect(40, 0, 50, 10)));
 }
 
+// A sub-region kept from an earlier frame, emptied after its rows were lent
+// again, leaves the new borrower's rows alone.
+TEST(EdgeListTest, ResettingAnOldSubRegionGivesItUpWithoutTouchingTheLender) {
+  GFXEdgeList e(64, 200);
+  fill(e, 20, {{0, 30}});
+  ASSERT_TRUE(e.snapshot());
+  GFXEdgeList old;
+  ASSERT_TRUE(e.intersectRect(old, IntRect(0, 0, 10, 5)));
+  e.restore();
+  GFXEdgeList current;
+  ASSERT_TRUE(e.intersectRect(current, IntRect(5, 0, 20, 5)));
+  old.reset();
+  EXPECT_EQ(old.rowCount(), 0);
+  EXPECT_EQ(rowRuns(current, 0), "5-20");
+  EXPECT_EQ(rowRuns(current, 4), "5-20");
+  EXPECT_EQ(rowRuns(e, 3), "0-30");
+}
+
 struct SpanCase {
   const char* name;
   bool consume;

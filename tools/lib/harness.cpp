@@ -135,7 +135,8 @@ void SimHarness::inside(F&& work) {
 
 void SimHarness::install_local_campaign() {
   std::filesystem::create_directories(dir_ / "cmp1");
-  std::ofstream(dir_ / "cmp1" / "lowted.vol", std::ios::binary) << "local campaign data";
+  std::string why;
+  if (!write_flat_terrain(dir_ / "cmp1" / "lowted.vol", why)) throw std::runtime_error(why);
 }
 
 void SimHarness::install_volumes(const std::vector<std::string>& names) {

@@ -61,7 +61,7 @@ class SimHarness {
 
   [[nodiscard]] const std::filesystem::path& directory() const { return dir_; }
 
-  // "cmp1\lowted.vol": the local campaign data, so no CD is asked for.
+  // "cmp1\lowted.vol" (flat ground): the local campaign data, so no CD is asked for.
   void install_local_campaign();
   // Empty but valid volume archives under the given names ("640.vol" ...).
   void install_volumes(const std::vector<std::string>& names);

@@ -5,10 +5,16 @@
 #include "scenario_writer.h"
 #include "scene_writer.h"
 #include "shapelist_writer.h"
-#include "volstrm.h"
+#include "g_bitmap.h"
+#include "grid_writer.h"
+#include "kr_mat.h"
+#include "memstrm.h"
+#include "persist.h"
 #include "world_writer.h"
 
+#include <memory>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -52,16 +58,30 @@ bool write_shapes_volume(const fs::path& path, std::string& why) {
   return demomodels::write_shapes_volume(path, why);
 }
 
-// A terrain volume without a database: the ground is flat at height 0.
+}  // namespace
+
+// 16 x 16 squares of 16384 and one untextured material.
 bool write_flat_terrain(const fs::path& path, std::string& why) {
   if (fs::exists(path)) return true;
-  VolumeRWStream volume;
-  const bool ok = volume.createVolume(path.string(), 4, 0) && volume.closeVolume();
-  if (!ok) why = "cannot write " + path.string();
-  return ok;
+  why = "cannot write " + path.string();
+  const std::unique_ptr<GFXBitmap> heights(GFXBitmap::create(16, 16));  // index 0 everywhere
+  GridFile file;
+  if (heights == nullptr || !file.create(-1, *heights)) return false;
+  const std::int32_t table[256] = {};
+  file.setShift(14);
+  file.setHeightTable(table);
+  file.setOrigin({-1, -1});
+  KrMaterialList list(1, 1);
+  KrMaterial& ground = *list.getMaterialAt(0);
+  ground.type = KrMaterial::Palette;
+  ground.lighting = KrMaterial::Flat;
+  ground.paletteIndex = 127;
+  std::vector<std::uint8_t> block(4096);
+  MemRWStream stream(static_cast<std::uint32_t>(block.size()), block.data());
+  if (!class_store(list, stream, nullptr)) return false;
+  block.resize(stream.getPosition());
+  return write_terrain_volume(file, path.string(), {GridVolumeEntry{0, "ted.hml", block}}, why);
 }
-
-}  // namespace
 
 bool write_plain_mission(const fs::path& dir, std::int32_t campaign, std::int32_t mission, std::int32_t start_height,
                          std::string& why) {

@@ -1,14 +1,18 @@
 // The demo's graphics: the application palette, the fonts and the bitmap
 // arrays the programs load. Each is written as a loose file (the shell reads
 // them from its folder) and also into the resolution volumes the simulator
-// opens ("640.vol", "320.vol").
+// opens ("640.vol", "320.vol"), and in each of these the side views' panel
+// picture "side.dib" at the volume's width.
 
 #include "demo.h"
 
 #include "demo_volume.h"
 #include "gfx_make.h"
 
+#include "memstrm.h"
+
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -42,7 +46,11 @@ const PieceFile kPieces[] = {
     {"smap.zba", 16, 8, 8, 92},     {"stath.zba", 16, 24, 16, 142},
 };
 
-const char* const kVolumes[] = {"640.vol", "320.vol"};
+struct ResolutionVolume {
+  const char* name;
+  std::int32_t width;
+};
+const ResolutionVolume kVolumes[] = {{"640.vol", 640}, {"320.vol", 320}};
 
 bool write_loose_files(const fs::path& dir, std::vector<std::string>& names, std::string& why) {
   const auto palette = gfxmake::make_palette(gfxmake::demo_palette_spec());
@@ -90,6 +98,38 @@ bool read_back(const fs::path& dir, const std::vector<std::string>& names, std::
   return true;
 }
 
+// The canopy sill seen from the side: a grey rail whose top edge climbs
+// towards the nose (the right), a light edge along it and rivets; colour 0
+// above the edge is the window the world shows through.
+std::unique_ptr<GFXBitmap> side_panel(std::int32_t width) {
+  const std::int32_t height = width * 3 / 20;
+  std::unique_ptr<GFXBitmap> panel(GFXBitmap::create(width, height));
+  for (std::int32_t x = 0; x < width; ++x) {
+    const double t = static_cast<double>(x) / width;
+    const auto top = static_cast<std::int32_t>(height * (0.6 - 0.45 * t * t));
+    for (std::int32_t y = 0; y < height; ++y) {
+      std::uint8_t c = 0;
+      if (y >= top) c = y < top + height / 24 + 1 ? 34 : static_cast<std::uint8_t>(20 - (y - top) * 6 / height);
+      if (y == top + height / 6 && x % (width / 20) == width / 40) c = 12;  // rivets
+      *panel->pixelAt(x, y) = c;
+    }
+  }
+  return panel;
+}
+
+bool side_panel_entry(std::int32_t width, DemoVolumeEntry& out, std::string& why) {
+  const std::unique_ptr<GFXBitmap> panel = side_panel(width);
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(width) * static_cast<std::size_t>(width) + 2048);
+  MemRWStream stream(static_cast<std::uint32_t>(block.size()), block.data());
+  if (!panel->write(stream, kWriteBMP)) {
+    why = "cannot make side.dib";
+    return false;
+  }
+  block.resize(stream.getPosition());
+  out = {"side.dib", std::move(block)};
+  return true;
+}
+
 }  // namespace
 
 DEMO_WRITER(300, "graphics") {
@@ -97,8 +137,11 @@ DEMO_WRITER(300, "graphics") {
   if (!write_loose_files(dir, names, why)) return false;
   std::vector<DemoVolumeEntry> entries;
   if (!read_back(dir, names, entries, why)) return false;
-  for (const char* volume : kVolumes) {
-    if (!write_stored_volume(dir / volume, entries, 8, why)) return false;
+  for (const ResolutionVolume& volume : kVolumes) {
+    std::vector<DemoVolumeEntry> with_panel = entries;
+    with_panel.emplace_back();
+    if (!side_panel_entry(volume.width, with_panel.back(), why)) return false;
+    if (!write_stored_volume(dir / volume.name, with_panel, 8, why)) return false;
   }
   return true;
 }

@@ -24,7 +24,7 @@ class GFXEdgeList {
   GFXEdgeList(const GFXEdgeList&) = delete;
   GFXEdgeList& operator=(const GFXEdgeList&) = delete;
 
-  // All heads null, every run free.
+  // All heads null, every run free; a borrowed sub-region is given up (no rows).
   void reset();
   // Region of pixels equal to key in a locked 8-bit surface; false when the pool runs out.
   bool buildFromBitmap(const GFXSurface& s, std::uint8_t key);

@@ -6,11 +6,11 @@
 #include "SX_NEW.h"
 #include "TIME.h"
 #include "UTIL.h"
-#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/joystick.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "sim_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +52,7 @@ class InputTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
-    (void)platform::use_backend(platform::Backend::headless);
-    platform::reset_windows_for_tests();
-    platform::clear_input_script();
-    ASSERT_TRUE(platform::register_window_class("WrapperClass", &platform::def_window_proc));
-    main_window = platform::create_window("WrapperClass", "Ironvale", 0, {0, 0, 640, 480});
-    render_window = platform::create_window("WrapperClass", "", platform::WS_CHILD, {0, 0, 640, 480}, main_window);
+    ASSERT_TRUE(open_headless_sim_windows());
     platform::set_exit_hook([](std::int32_t code) { throw Ended(code); });
     platform::joystick_fake_disconnect();
     input_reset_for_tests();

@@ -25,7 +25,11 @@
 #include "g_surfac.h"
 #include "g_table.h"
 #include "grid_file.h"
+#include "kr_gfx.h"
+#include "kr_light.h"
 #include "kr_mat.h"
+#include "kr_persp.h"
+#include "kr_sinst.h"
 
 #include <memory>
 
@@ -159,7 +163,7 @@ class OutputSurface {
   bool spans_;
   std::unique_ptr<GFXMemSurface> surface_;
   std::unique_ptr<GFXPalette> palette_;
-  GFXEdgeList mask_{2000, 8000};
+  GFXEdgeList mask_{20000, 20000};  // as the screen's
   GFXSurface* previous_output_;
 };
 
@@ -229,6 +233,184 @@ TEST_F(DemoScene, AQueuedShapeIsDrawnOverTheTerrain) {
   }
   EXPECT_GT(changed, 100);
   EXPECT_EQ(outside, 0);
+}
+
+// ---- occlusion through the object clipper, on a masked memory surface ----
+
+constexpr std::int32_t kClipW = 320, kClipH = 240;
+using Picture = std::vector<std::uint8_t>;
+
+ShapeInfo demo_shape(const char* name) {
+  VolumeRStream shapes;
+  ShapeInfo info;
+  if (!shapes.openVolume("shapes.vol")) return info;
+  kr_set_resource_volume(&shapes);
+  (void)shape_entry_load(name, info);
+  kr_set_resource_volume(nullptr);
+  return info;
+}
+
+SceneObject placed(const ShapeInfo& shape, const IntPoint3& at) {
+  SceneObject o;
+  o.instance = shape.instance.get();
+  o.materials = shape.shape->materialList();
+  o.position = at;
+  o.radius = o.terrain_radius = shape.radius;
+  return o;
+}
+
+// The scene from the eye with the objects queued, drawn through the clipper
+// (masked surface, first frame done) and locked as the world render locks it.
+Picture draw_scene(const IntPoint3& at, const IntEulerAngles& look, const std::vector<SceneObject>& objects) {
+  OutputSurface output(kClipW, kClipH, true);
+  EyeRecord eye{0, at, look};
+  Kr_CAM record;
+  record.eye = &eye;
+  record.width = kClipW;
+  record.height = kClipH;
+  record.setScale(8);
+  IntEulerAngles angles;
+  krnew_set_view_camera(record, angles, 0);
+  krnew_lighting_setup();
+  KrRenderInterface* ri = krnew_render_interface();
+  ri->lock();
+  krnew_scene_camera().lock();
+  krnew_scene_lighting().lock();
+  scene_begin(at, look);
+  for (const SceneObject& o : objects) scene_queue_object(o);
+  scene_render(at, angles);
+  krnew_scene_lighting().unlock();
+  krnew_scene_camera().Unlock();
+  ri->unlock();
+  Picture picture;
+  for (std::int32_t y = 0; y < kClipH; ++y)
+    for (std::int32_t x = 0; x < kClipW; ++x) picture.push_back(output.pixel(x, y));
+  return picture;
+}
+
+// Without a terrain the scene draws the sky and every object whole.
+Picture draw_without_terrain(const IntPoint3& at, const IntEulerAngles& look, const std::vector<SceneObject>& objects) {
+  scene_teardown();
+  Picture picture = draw_scene(at, look, objects);
+  scene_setup(0);
+  return picture;
+}
+
+// A hangar floating behind the patrol's ridge, its middle on the ridge's
+// skyline seen from an eye in front: the part of its outline that falls
+// on the ridge keeps the ridge's pixels, the part above shows the hangar.
+TEST_F(DemoScene, ATerrainRidgeHidesTheObjectBehindIt) {
+  const ShapeInfo hangar = demo_shape("hangar");
+  ASSERT_NE(hangar.shape, nullptr);
+  const std::int32_t eye_x = 27000, crest_x = 30500, behind = 2000, y = 8000;
+  const IntPoint3 eye = world(eye_x, y, ground_height(world(eye_x, y)) + 40);
+  double skyline = -1;  // the steepest rise from the eye towards the crest
+  for (std::int32_t x = eye_x + 500; x <= crest_x + 200; x += 100)
+    skyline = std::max(skyline, static_cast<double>(ground_height(world(x, y)) - eye.z) / (x - eye_x));
+  const std::int32_t distance = crest_x + behind - eye_x;
+  const IntPoint3 at = world(crest_x + behind, y, eye.z + static_cast<std::int32_t>(skyline * distance) - 135);
+  const IntEulerAngles east(0, 0, 0xC000);
+  const Picture terrain = draw_scene(eye, east, {});
+  const Picture with_hangar = draw_scene(eye, east, {placed(hangar, at)});
+  const Picture sky = draw_without_terrain(eye, east, {});
+  const Picture outline = draw_without_terrain(eye, east, {placed(hangar, at)});
+  std::int32_t on_ridge = 0, shown = 0, outside = 0;
+  for (std::size_t i = 0; i < terrain.size(); ++i) {
+    const bool hangar_here = outline[i] != sky[i];
+    const bool ridge_here = terrain[i] != sky[i];
+    if (!hangar_here) {
+      outside += with_hangar[i] != terrain[i] ? 1 : 0;
+    } else if (ridge_here) {
+      ++on_ridge;
+      EXPECT_EQ(with_hangar[i], terrain[i]) << "a hangar pixel inside the ridge at " << i % kClipW << "," << i / kClipW;
+    } else {
+      shown += with_hangar[i] != terrain[i] ? 1 : 0;
+    }
+  }
+  EXPECT_GT(on_ridge, 30) << "the ridge covers part of the hangar's outline";
+  EXPECT_GT(shown, 30) << "the hangar shows above the ridge";
+  EXPECT_EQ(outside, 0);
+}
+
+// A box in front of a bunker on the flat airfield, overlapping it on the
+// screen: drawn farthest first, the box stays whole where they overlap.
+TEST_F(DemoScene, OverlappingObjectsWithoutTerrainBetweenAreDrawnFarthestFirst) {
+  const ShapeInfo box = demo_shape("box"), bunker = demo_shape("bunker");
+  ASSERT_NE(box.shape, nullptr);
+  ASSERT_NE(bunker.shape, nullptr);
+  const IntPoint3 eye = world(0, -5000, 150);
+  const IntEulerAngles north(-800, 0, 0);
+  const SceneObject near = placed(box, world(0, -3800, 0)), far = placed(bunker, world(0, -2500, 0));
+  const Picture ground = draw_scene(eye, north, {});
+  const Picture near_only = draw_scene(eye, north, {near});
+  const Picture far_only = draw_scene(eye, north, {far});
+  for (const auto& order : {std::vector<SceneObject>{near, far}, std::vector<SceneObject>{far, near}}) {
+    const Picture both = draw_scene(eye, north, order);
+    std::int32_t overlap = 0;
+    for (std::size_t i = 0; i < ground.size(); ++i) {
+      if (near_only[i] == ground[i] || far_only[i] == ground[i] || near_only[i] == far_only[i]) continue;
+      ++overlap;
+      EXPECT_EQ(both[i], near_only[i]) << "at " << i % kClipW << "," << i / kClipW;
+    }
+    EXPECT_GT(overlap, 30);
+  }
+}
+
+std::int32_t stores_calls = 0;
+
+// Objects without materials draw only the stores: each call is a render.
+SceneObject stores_probe(const IntPoint3& at) {
+  SceneObject o;
+  o.position = at;
+  o.radius = o.terrain_radius = 50;
+  o.stores_order = STORES_BEFORE;
+  return o;
+}
+
+TEST_F(DemoScene, TheClipperRendersNoObjectOutsideTheViewNorMoreThanTwoHundred) {
+  scene_set_stores_drawer([](std::int32_t) { ++stores_calls; });
+  const IntPoint3 eye = world(0, -5000, 150);
+  const IntEulerAngles north(-800, 0, 0);
+  struct Case {
+    std::int32_t ahead, behind, calls;
+  };
+  for (const Case c : {Case{1, 1, 1}, Case{0, 3, 0}, Case{SCENE_QUEUE_LIMIT + 1, 0, SCENE_QUEUE_LIMIT},
+                       Case{0, 1, 0}}) {
+    std::vector<SceneObject> objects(static_cast<std::size_t>(c.behind), stores_probe(world(0, -7000, 300)));
+    for (std::int32_t i = 0; i < c.ahead; ++i) objects.push_back(stores_probe(world(i % 20 * 30 - 300, -3000, 300)));
+    stores_calls = 0;
+    (void)draw_scene(eye, north, objects);
+    EXPECT_EQ(stores_calls, c.calls) << c.ahead << " ahead, " << c.behind << " behind";
+  }
+  scene_set_stores_drawer(nullptr);
+}
+
+TEST(SceneFile, EachNameEndsWithinNineteenCharactersOrTheFileIsRefused) {
+  const std::string nineteen(19, 'n');
+  struct Case {
+    std::string bytes;
+    bool read;
+    const char* database;
+    const char* materials;
+  };
+  const Case cases[] = {
+      {std::string("ted.vol\0ted.hml\0", 16), true, "ted.vol", "ted.hml"},
+      {nineteen + '\0' + "m" + '\0' + "extra", true, nineteen.c_str(), "m"},
+      {std::string("\0\0", 2), true, "", ""},
+      {nineteen + "n" + '\0' + "m" + '\0', false, "", ""},  // 20 characters
+      {"ted.vol" + std::string(1, '\0') + nineteen + "n", false, "", ""},
+      {"ted.vol" + std::string(1, '\0') + "ted.hml", false, "", ""},  // the file ends inside the name
+      {"ted.vol" + std::string(1, '\0'), false, "", ""},
+      {"", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SceneFileNames names;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
+    EXPECT_EQ(scene_file_decode({data, c.bytes.size()}, names), c.read) << c.bytes.size();
+    if (!c.read) continue;
+    EXPECT_EQ(names.database, c.database);
+    EXPECT_EQ(names.materials, c.materials);
+  }
 }
 
 TEST(Scene, WithoutATerrainTheGroundIsFlatAndNothingBlocks) {

@@ -6,8 +6,12 @@
 #include "TIME.h"
 #include "WORLD.h"
 
+#include "platform/window.h"
+#include "sim_windows.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -111,6 +115,49 @@ TEST_F(ViewTest, TitlesNameTheModeDrawnLast) {
   target.position = {12000, 12000, 0};
   (void)select(9, &target);
   EXPECT_EQ(std::string(view_title()), "REVERSE ENGAGEMENT VIEW");
+}
+
+// The mouse holds the external camera: the pointer and buttons come from the
+// headless backend's scripted input, as a player's would.
+class ViewMouse : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    ASSERT_TRUE(open_headless_sim_windows());
+  }
+  void TearDown() override { platform::reset_windows_for_tests(); }
+  // The pointer at (x, y) with only the button (0 left, 1 right) held from now on.
+  static void hold(std::int32_t button, std::int32_t x, std::int32_t y) {
+    using platform::InputKind;
+    platform::script_input({{0, InputKind::button_up, 0, 0},
+                            {0, InputKind::button_up, 1, 0},
+                            {0, InputKind::pointer, x, y},
+                            {0, InputKind::button_down, button, 1}});
+    platform::Message m;
+    while (platform::peek_message(m)) {
+    }
+  }
+};
+
+TEST_F(ViewMouse, TheMouseMovesTheExternalCameraWithinItsLimits) {
+  ASSERT_EQ(select(VIEW_REAR), 1);
+  struct Case {
+    std::int32_t button, x, y;
+    std::int16_t distance, pitch;
+  };
+  // The right button zooms (4500..18000); the left turns, the pitch within +-16000.
+  for (const Case c : {Case{1, 320, 479, 18000, -1000}, Case{1, 320, 0, 4500, -1000}, Case{0, 320, 479, 4500, 16000},
+                       Case{0, 320, 0, 4500, -16000}}) {
+    hold(c.button, c.x, c.y);
+    for (std::int32_t i = 0; i < 60; ++i) view_update();
+    EXPECT_EQ(view_distance(), c.distance) << c.button << " at " << c.y;
+    EXPECT_EQ(view_pitch_offset(), c.pitch) << c.button << " at " << c.y;
+  }
+  // The pointer far right of the window would turn by 5104: at most 4000 a call.
+  hold(0, 1919, 240);
+  const std::int16_t before = view_heading_offset();
+  view_update();
+  EXPECT_EQ(static_cast<std::int16_t>(view_heading_offset() - before), 4000);
 }
 
 }  // namespace

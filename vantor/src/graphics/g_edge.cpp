@@ -76,6 +76,11 @@ void GFXEdgeList::freeStorage() {
 }
 
 void GFXEdgeList::reset() {
+  // A borrowed region's heads and runs are the lender's, perhaps lent again since.
+  if (lender != nullptr) {
+    freeStorage();
+    return;
+  }
   if (heads != nullptr) std::fill(heads, heads + std::max(rowCapacity, rows), nullptr);
   freeList = nullptr;
   for (std::int32_t i = runCapacity - 1; i >= 0; --i) {
