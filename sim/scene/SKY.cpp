@@ -79,6 +79,12 @@ std::int32_t BackgroundRenderer::maxHaze() const {
   return palette != nullptr ? palette->getMaxHaze() << 16 : 0;
 }
 
+// The hazed fills read the palette's shade map: a palette without one gets them plain.
+std::uint32_t BackgroundRenderer::hazeFlags() const {
+  const GFXPalette* palette = surface_ != nullptr ? surface_->getPalette() : nullptr;
+  return palette != nullptr && palette->getShadeMap() != nullptr ? kHazed : 0;
+}
+
 bool BackgroundRenderer::project(const std::array<DoublePoint3, 4>& quad) {
   std::array<DoublePoint3, 4> input = quad;
   std::array<DoublePoint3, kMaxVertices> behind{};
@@ -148,7 +154,7 @@ void BackgroundRenderer::drawHorizon(bool haze) {
     const double z = split_[static_cast<std::size_t>(i)].z;
     hazes_[static_cast<std::size_t>(i)] = std::min(to_int(((1.0 + offset) - z / settings_.cloud_height) * top), top);
   }
-  drawFlat(settings_.sky_colour, kHazed);
+  drawFlat(settings_.sky_colour, hazeFlags());
 }
 
 void BackgroundRenderer::cloudCoordinates() {
@@ -196,7 +202,7 @@ void BackgroundRenderer::drawClouds(bool haze, bool clouds) {
     const double k = maxHaze() / reach;
     for (std::int32_t i = 0; i < split_count_; ++i)
       hazes_[static_cast<std::size_t>(i)] = to_int((static_cast<double>(projected_[static_cast<std::size_t>(i)].z) - dmin) * k);
-    drawTextured(kHazed);
+    drawTextured(hazeFlags());
   }
   (void)set_perspective_subdivision(subdivision);
 }

@@ -58,6 +58,7 @@ class BackgroundRenderer {
   bool project(const std::array<DoublePoint3, 4>& quad);
   void projectAbsolute(const std::array<DoublePoint3, 4>& quad);
   [[nodiscard]] std::int32_t maxHaze() const;
+  [[nodiscard]] std::uint32_t hazeFlags() const;
   void drawFlat(std::int32_t colour, std::uint32_t flags);
   void drawHorizon(bool haze);
   void drawClouds(bool haze, bool clouds);

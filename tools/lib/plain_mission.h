@@ -10,7 +10,7 @@
 
 // Writes "CMP<campaign>/s<m>.sss", "s<m>.wld", "S<m>.dat" and "shape<m>.dat"
 // under dir (no number for a mission below 0), and "shapes.vol" and terrain volumes without a database
-// ("ted.vol", "lowted.vol": flat ground) when they are missing. start_height 0 is a ground
+// ("ted.vol", "lowted.vol": flat ground) and the sky's "cloud.bmp" when they are missing. start_height 0 is a ground
 // start. False with why on a failed write.
 bool write_plain_mission(const std::filesystem::path& dir, std::int32_t campaign, std::int32_t mission,
                          std::int32_t start_height, std::string& why);

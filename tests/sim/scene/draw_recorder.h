@@ -9,6 +9,7 @@
 
 #include "KRNEW.h"
 #include "DUMMY.h"
+#include "g_pal.h"
 #include "g_poly.h"
 #include "g_span.h"
 #include "g_surfac.h"
@@ -70,10 +71,11 @@ inline const GFXFunctionTable& recording_table() {
 // locked with a render interface while the object lives.
 class RecordedView {
  public:
-  RecordedView(const EyeRecord& eye, std::int32_t w = 160, std::int32_t h = 120)
+  // shaded: the demo palette with its shade and haze maps, else colours alone.
+  explicit RecordedView(const EyeRecord& eye, bool shaded = true, std::int32_t w = 160, std::int32_t h = 120)
       : previous_table_(GFXMemSurface::setFunctionTable(&recording_table())),
         spans_(span_buffer_alloc(3072)),
-        palette_(gfxmake::make_palette(gfxmake::demo_palette_spec())),
+        palette_(shaded ? gfxmake::make_palette(gfxmake::demo_palette_spec()) : std::make_unique<GFXPalette>()),
         surface_(GFXMemSurface::create(w, h)),
         eye_(eye),
         ri_(surface_.get()) {

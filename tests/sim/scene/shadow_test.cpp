@@ -6,9 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "../../terrain/grid_fixture.h"
+#include "SCENE.h"
+#include "SCREEN.h"
+#include "WORLD.h"
 #include "draw_recorder.h"
+#include "g_pal.h"
+#include "kr_base.h"
 #include "g_bitmap.h"
 #include "grid_file.h"
 #include "kr_tex.h"
@@ -188,6 +196,85 @@ TEST(BoxShadow, TwoQuadsAreDrawnTexturedAndTranslucentBesideTheBox) {
     EXPECT_EQ(d.corners.size(), 4u);
   }
   EXPECT_TRUE(view.surface()->testFlag(kSurfMask));
+}
+
+// ---- the player's shadow in the demo world ----
+
+namespace fs = std::filesystem;
+
+// The demo's first mission set up as far as the scene, the sun and the
+// player's shadow, drawn through the world render on a memory surface.
+class DemoShadow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / "shadow_demo";
+    fs::remove_all(dir_);
+    const std::string command = std::string(IRONVALE_BIN_DIR) + "/mkdemo " + dir_.string() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  void SetUp() override {
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    scene_setup(0);
+    kr_set_search_path(".");
+    krnew_sun_setup();
+    player_shadow_create(300);
+  }
+  void TearDown() override {
+    player_object = DynamicObject{};
+    scene_teardown();
+    fs::current_path(old_);
+  }
+  // The view from behind and above the aircraft, the aircraft itself not drawn.
+  static std::vector<std::uint8_t> picture(bool hidden) {
+    const std::unique_ptr<GFXMemSurface> surface(GFXMemSurface::create(160, 120));
+    const std::unique_ptr<GFXPalette> palette(GFXPalette::load("reserved.pal"));
+    const bool spans = span_buffer_alloc(3072);
+    GFXSurface* const saved = screen_output;
+    screen_output = surface.get();
+    surface->setPalette(palette.get(), 0, 256);
+    surface->clear(0);
+    krnew_rebind_render_interface();
+    player_object.position = IntPoint3(131072, 131072, 400);
+    player_object.angles = IntEulerAngles(0, 0, 0);
+    player_object.flags2 = hidden ? DO2_HIDDEN : 0;
+    EyeRecord eye{0, {131072, 131072 - 1800, 1000}, {-0x1800, 0, 0}};
+    Kr_CAM record;
+    record.eye = &eye;
+    record.width = 160;
+    record.height = 120;
+    IntEulerAngles angles;
+    krnew_set_view_camera(record, angles, 0);
+    krnew_render_world(record, nullptr, 0);
+    std::vector<std::uint8_t> pixels;
+    surface->lock();
+    for (std::int32_t y = 0; y < 120; ++y) pixels.insert(pixels.end(), surface->getAddress(0, y), surface->getAddress(0, y) + 160);
+    surface->unlock();
+    krnew_release_render_interface();
+    screen_output = saved;
+    if (spans) span_buffer_free();
+    return pixels;
+  }
+  static inline fs::path dir_;
+  fs::path old_;
+};
+
+TEST_F(DemoShadow, TheVisibleAircraftsShadowDarkensTheGroundWhereTheSunRayMeetsIt) {
+  const std::vector<std::uint8_t> without = picture(true);
+  ASSERT_NE(player_shadow(), nullptr);
+  EXPECT_FALSE(player_shadow()->visible());  // a hidden aircraft's shadow is not followed
+  const std::vector<std::uint8_t> with = picture(false);
+  ASSERT_TRUE(player_shadow()->visible());
+  EXPECT_EQ(player_shadow()->level(), 2);  // near the ground
+  std::int32_t changed = 0, top = 120, bottom = 0;
+  for (std::size_t i = 0; i < with.size(); ++i) {
+    if (with[i] == without[i]) continue;
+    ++changed;
+    top = std::min<std::int32_t>(top, static_cast<std::int32_t>(i / 160));
+    bottom = std::max<std::int32_t>(bottom, static_cast<std::int32_t>(i / 160));
+  }
+  EXPECT_GT(changed, 100);
+  EXPECT_GT(top, 30);  // on the ground, below the horizon
 }
 
 }  // namespace

@@ -124,6 +124,20 @@ TEST(Sky, TheHorizonBandFadesFromTheGroundToTheCloudsByTheHazeOffset) {
   }
 }
 
+// The hazed fills read the shade map: a palette without one gets them plain.
+TEST(Sky, APaletteWithoutShadeMapsGetsTheHorizonAndFarCloudsUnhazed) {
+  register_cloud_texture();
+  BackgroundRenderer sky;
+  sky.set(with_clouds());
+  const EyeRecord eye{0, {0, 0, 3000}, {2000, 0, 0}};
+  RecordedView view(eye, false);
+  sky.setView(RecordedView::camera(), view.surface(), 100000, eye.position);
+  sky.render(true, true);
+  EXPECT_EQ(count_of(12, SKY_COLOUR, 0), 1);  // the band
+  EXPECT_EQ(count_of(23, 0xFFFFFFFF, 0), 2);  // both cloud parts
+  EXPECT_EQ(count_of(12, SKY_COLOUR, kHazedFlat), 0);
+}
+
 // The whole layer on a picture from below the clouds, looking level: the
 // clouds above, the far ground just below the horizon, and nearer than the
 // view distance nothing (the terrain's part).
