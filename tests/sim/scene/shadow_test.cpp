@@ -6,14 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include "../../terrain/grid_fixture.h"
 #include "SCENE.h"
 #include "SCREEN.h"
 #include "WORLD.h"
+#include "demo_world.h"
 #include "draw_recorder.h"
 #include "g_pal.h"
 #include "kr_base.h"
@@ -200,21 +198,13 @@ TEST(BoxShadow, TwoQuadsAreDrawnTexturedAndTranslucentBesideTheBox) {
 
 // ---- the player's shadow in the demo world ----
 
-namespace fs = std::filesystem;
-
 // The demo's first mission set up as far as the scene, the sun and the
 // player's shadow, drawn through the world render on a memory surface.
-class DemoShadow : public ::testing::Test {
+class DemoShadow : public scene_test::DemoWorld {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / "shadow_demo";
-    fs::remove_all(dir_);
-    const std::string command = std::string(IRONVALE_BIN_DIR) + "/mkdemo " + dir_.string() + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
+  static void SetUpTestSuite() { write_demo("shadow_demo"); }
   void SetUp() override {
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    DemoWorld::SetUp();
     scene_setup(0);
     kr_set_search_path(".");
     krnew_sun_setup();
@@ -223,7 +213,7 @@ class DemoShadow : public ::testing::Test {
   void TearDown() override {
     player_object = DynamicObject{};
     scene_teardown();
-    fs::current_path(old_);
+    DemoWorld::TearDown();
   }
   // The view from behind and above the aircraft, the aircraft itself not drawn.
   static std::vector<std::uint8_t> picture(bool hidden) {
@@ -239,13 +229,7 @@ class DemoShadow : public ::testing::Test {
     player_object.angles = IntEulerAngles(0, 0, 0);
     player_object.flags2 = hidden ? DO2_HIDDEN : 0;
     EyeRecord eye{0, {131072, 131072 - 1800, 1000}, {-0x1800, 0, 0}};
-    Kr_CAM record;
-    record.eye = &eye;
-    record.width = 160;
-    record.height = 120;
-    IntEulerAngles angles;
-    krnew_set_view_camera(record, angles, 0);
-    krnew_render_world(record, nullptr, 0);
+    scene_test::render_world_from(eye, 160, 120);
     std::vector<std::uint8_t> pixels;
     surface->lock();
     for (std::int32_t y = 0; y < 120; ++y) pixels.insert(pixels.end(), surface->getAddress(0, y), surface->getAddress(0, y) + 160);
@@ -255,8 +239,6 @@ class DemoShadow : public ::testing::Test {
     if (spans) span_buffer_free();
     return pixels;
   }
-  static inline fs::path dir_;
-  fs::path old_;
 };
 
 TEST_F(DemoShadow, TheVisibleAircraftsShadowDarkensTheGroundWhereTheSunRayMeetsIt) {
