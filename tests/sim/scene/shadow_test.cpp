@@ -194,6 +194,10 @@ TEST(BoxShadow, TwoQuadsAreDrawnTexturedAndTranslucentBesideTheBox) {
     EXPECT_EQ(d.corners.size(), 4u);
   }
   EXPECT_TRUE(view.surface()->testFlag(kSurfMask));
+  std::int32_t drawn = 0;
+  for (std::int32_t y = 0; y < 120; ++y)
+    for (std::int32_t x = 0; x < 160; ++x) drawn += view.pixel(x, y) != 0 ? 1 : 0;
+  EXPECT_GT(drawn, 50);  // both quads face the rasterizer's way
 }
 
 // ---- the player's shadow in the demo world ----
