@@ -13,6 +13,7 @@
 #include "MAIN.h"
 #include "SCENE.h"
 #include "SCREEN.h"
+#include "SHADOW.h"
 #include "SIM.h"
 #include "SX_NEW.h"
 #include "WLOADE.h"
@@ -113,8 +114,9 @@ SceneShadows scenery_shadows(const DrawRecord& record) {
   SceneShadows s;
   if ((record.flags2 & DO2_SCENERY) == 0 || record.shape >= player_shape) return s;
   const auto& scenery = static_cast<const SceneryRecord&>(record);
-  s.first = reinterpret_cast<KrRenderItem*>(scenery.shadows[0]);
-  s.second = reinterpret_cast<KrRenderItem*>(scenery.shadows[1]);
+  s.first = scenery.shadows[0];
+  s.second = scenery.shadows[1];
+  if (scenery.shadows[0] != nullptr) s.reach = scenery.shadows[0]->reach();
   return s;
 }
 
@@ -294,6 +296,7 @@ void render_world_locked(Kr_CAM& record, DrawRecord* const* objects, std::int32_
   }
   if (lights().before != nullptr) lights().before(objects, count);
   scene_begin(player_object.position, player_object.angles);
+  if ((player_object.flags2 & DO2_HIDDEN) == 0) player_shadow_update(player_object.position, player_object.angles);
   for (std::int32_t i = 0; i < count; ++i) {
     DrawRecord& o = *objects[i];
     if (o.sound != SOUND_NONE) sfx.setPosition(o.sound, o.position);

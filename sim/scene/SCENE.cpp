@@ -13,6 +13,8 @@
 #include "MAIN.h"
 #include "SCREEN.h"
 #include "VOLUME.h"
+#include "WORLD.h"
+#include "SHADOW.h"
 #include "SKY.h"
 #include "STUBS.h"
 #include "g_edge.h"
@@ -541,6 +543,12 @@ void scene_render(const IntPoint3& eye, const IntEulerAngles& angles) {
   if (clipped) clipper().begin(eye, render, screen_target);
   gridClipMask = clipped ? 1 : 0;
   gridForwardOrder = clipped ? 0 : 1;
+  if (ObjShadow* shadow = player_shadow(); shadow != nullptr && shadow->visible() &&
+                                            (player_object.flags2 & DO2_HIDDEN) == 0) {
+    const IntPoint3& at = shadow->groundPoint();
+    if (clipped) clipper().add(at, shadow->radius(), shadow, shadow->radius());
+    else (void)render->addObject(IntPoint2(at.x, at.y), shadow->radius(), shadow);
+  }
   for (std::int32_t i = 0; i < q.count; ++i) {
     RenderObject& o = q.objects[static_cast<std::size_t>(i)];
     if (clipped) clipper().add(sphere_centre(o), o.terrain_radius, &o, o.clip_radius);

@@ -7,7 +7,7 @@
 #include "SCREEN.h"
 #include "TRACE.h"
 
-// Wait for the message layer, cockpit, radar warning, view and sky; messages
+// Wait for the message layer, cockpit, radar warning and view; messages
 // and radar contacts are recorded in the combat trace.
 void message_init() {}
 void message_tick() {}
@@ -27,10 +27,6 @@ void message_post_string(std::int32_t string_id) { combat_record("message", stri
 void context_message(std::int32_t first, std::int32_t count) {
   combat_record("message", first + (count > 0 ? random12() % count : 0), count);
 }
-void sky_setup() {}
-
-// Waits for the shadows: scenery gets none.
-void box_shadows_make(SceneryRecord&) {}
 
 // Waits for the screen layer: nothing is shown.
 void loading_picture_show(const char*) {}
@@ -45,10 +41,6 @@ bool fullscreen_mode_step(std::int32_t) { return true; }
 
 // Waits for the screen layer.
 void end_menu_draw(const std::string&, const std::string&) {}
-
-// Wait for the shadows.
-void player_shadow_create(std::int32_t) {}
-void player_shadow_place(const IntPoint3&, const IntEulerAngles&) {}
 
 // Waits for the screen layer's start of the cockpit picture.
 void screen_start_cockpit() {}

@@ -30,11 +30,7 @@ bool rwr_add_contact(const DrawRecord& object, std::int32_t kind);
 void message_post_string(std::int32_t string_id);
 // One of count strings from first, picked with a 12-bit random value.
 void context_message(std::int32_t first, std::int32_t count);
-void sky_setup();
 
-
-// ---- box shadows ----
-void box_shadows_make(SceneryRecord& record);
 
 // ---- screen (waits for the screen layer's picture loader) ----
 // Shows a full-screen picture ("splash1") as the loading picture.
@@ -49,10 +45,6 @@ bool fullscreen_mode_step(std::int32_t mode);
 void end_menu_draw(const std::string& first, const std::string& second);
 
 // ---- mission start pieces of later areas ----
-// The player's shadow on the aircraft's radius ("q17shb.bmp", base level 2,
-// fade 4 / 5000, near 8000, height 50000).
-void player_shadow_create(std::int32_t radius);
-void player_shadow_place(const IntPoint3& position, const IntEulerAngles& angles);
 // Output target, clear, flip, masked and clipping off, back buffer, "cp.bmp".
 void screen_start_cockpit();
 // The start palette with translucency 0, and the software cursor.

@@ -12,7 +12,9 @@
 #include "KRNEW.h"
 #include "SCENE.h"
 #include "SCREEN.h"
+#include "SHADOW.h"
 #include "SIMSTUBS.h"
+#include "SKY.h"
 #include "DAMAGE.h"
 #include "DEGRADE.h"
 #include "FLARE.h"
@@ -272,7 +274,7 @@ void sim_start() {
   kr_set_search_path(".");
   kr_set_resource_volume(nullptr);
   player_shadow_create(shape_radius(player_shape));
-  sky_setup();
+  sky_setup(mission);
   for (std::size_t i = 0; i < world_objects.size(); ++i) {
     WorldObject& o = world_objects[i];
     o.position.z = ground_height(o.position);
@@ -544,7 +546,6 @@ void sim_player_step() {
   p.x = std::clamp(p.x, -200000, 400000);
   p.y = std::clamp(p.y, -200000, 400000);
   copy_player_to_eye();
-  player_shadow_place(p, player_object.angles);
   sim_ground_warning();
   report_player_step();
 }

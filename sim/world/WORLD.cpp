@@ -4,15 +4,20 @@
 #include "DUMMY.h"
 #include "MAIN.h"
 #include "ACTOR.h"
+#include "KRNEW.h"
 #include "SCENE.h"
+#include "SHADOW.h"
 #include "SIMSTUBS.h"
 #include "VOLUME.h"
 #include "COLOR.h"
 #include "filstrm.h"
+#include "kr_bsp.h"
+#include "kr_shape.h"
 #include "m_wrap.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -248,6 +253,54 @@ std::int32_t vehicle_index(const DrawRecord* record) {
   return -1;
 }
 
+namespace {
+
+// The box shadows the scenery records point at; they go with the records.
+std::vector<std::unique_ptr<BoxShadow>>& box_shadow_store() {
+  static std::vector<std::unique_ptr<BoxShadow>>& store = *new std::vector<std::unique_ptr<BoxShadow>>;
+  return store;
+}
+
+void scenery_clear() {
+  scenery_records.clear();
+  box_shadow_store().clear();
+}
+
+// The detail part of the shape's tree: the root's last child, then first
+// children down to it; null when there is none.
+const KrPartList* shadow_detail_part(const KrShape& shape) {
+  if (shape.getNumParts() == 0) return nullptr;
+  const KrPartBase* node = shape.getPart(shape.getNumParts() - 1);
+  for (std::int32_t depth = 0; node != nullptr && depth < 64; ++depth) {
+    const auto* list = dynamic_cast<const KrPartList*>(node);
+    if (list == nullptr) return nullptr;
+    if (node->getClassId() == KR_CLASS_DETAIL_PART) return list;
+    node = list->getNumParts() != 0 ? list->getPart(0) : nullptr;
+  }
+  return nullptr;
+}
+
+// Up to two shadows, one per child part standing on the ground.
+void box_shadows_make(SceneryRecord& record) {
+  if (record.shape >= shape_set.size() || shape_set[record.shape].shape == nullptr) return;
+  const KrPartList* detail = shadow_detail_part(*shape_set[record.shape].shape);
+  if (detail == nullptr) return;
+  std::size_t made = 0;
+  for (std::int32_t i = 0; i < detail->getNumParts() && made < 2; ++i) {
+    const KrPartBase* part = detail->getPart(i);
+    if (part == nullptr) continue;
+    const IntBox3& box = part->getBounds();
+    if (box.min.z != 0 || box.max.z < 1) continue;
+    auto shadow = std::make_unique<BoxShadow>();
+    shadow->setup(shadow_bitmap_name(record.shape), 1);
+    shadow->place(box, record.angles.heading, krnew_sun_aim());
+    record.shadows[made++] = shadow.get();
+    box_shadow_store().push_back(std::move(shadow));
+  }
+}
+
+}  // namespace
+
 void world_reset() {
   for (DynamicObject& v : vehicle_pool) v = DynamicObject{};
   for (EffectRecord& e : effect_ring) e = EffectRecord{};
@@ -255,7 +308,7 @@ void world_reset() {
   player_object = DynamicObject{};
   active_list_a.clear();
   active_list_b.clear();
-  scenery_records.clear();
+  scenery_clear();
   world_range_reset();
 }
 
@@ -304,7 +357,7 @@ SceneryRecord& world_static_object_create(const SceneryFileRecord& file) {
 }
 
 void world_load(const char* prefix, std::int32_t mission) {
-  scenery_records.clear();
+  scenery_clear();
   const std::string path = campaign_file_path(numbered_file_name(prefix, mission, "wld"), 0);
   FileRStream stream;
   if (!stream.open(path)) return;

@@ -4,6 +4,7 @@
 
 #include "g_bitmap.h"
 #include "kr_mat.h"
+#include "kr_part.h"
 #include "shape_data_writer.h"
 #include "shape_models.h"
 #include "volstrm.h"
@@ -64,13 +65,24 @@ Model bunker() {
           {colour(grey(4)), texture("brick")}};
 }
 
+// One level of detail holding the parts: the simulator gives each part of
+// the level that stands on the ground a box shadow.
+Part detail_of(std::vector<Part> parts) {
+  const shapefile::Base base = shapefile::enclosing_base(0, parts);
+  Part level = shapefile::part_list(base, std::move(parts));
+  Part detail = shapefile::part_list(base, {std::move(level)});
+  detail.classId = KR_CLASS_DETAIL_PART;
+  detail.thresholds = {0};
+  return detail;
+}
+
 Model building(const std::string& name, const IntPoint3& size, const char* wall) {
   const M6 walls = {0, 2, 1, 1, 1, 1};
   const std::int16_t roof[5] = {0, 2, 2, 2, 2};
   return {name,
-          shapefile::shape_of({shapefile::box_mesh(1, {-size.x, -size.y, 0}, {size.x, size.y, size.z}, walls),
-                               shapefile::pyramid_mesh(2, {-size.x, -size.y, size.z},
-                                                       {size.x, size.y, size.z + size.z / 2}, roof)}),
+          shapefile::shape_of({detail_of({shapefile::box_mesh(1, {-size.x, -size.y, 0}, {size.x, size.y, size.z}, walls),
+                                          shapefile::pyramid_mesh(2, {-size.x, -size.y, size.z},
+                                                                  {size.x, size.y, size.z + size.z / 2}, roof)})}),
           {colour(grey(3)), texture(wall), texture("roof")}};
 }
 

@@ -77,6 +77,7 @@ PaletteSpec demo_palette_spec() {
       const auto ch = [&](int shift) { return static_cast<std::uint32_t>(((hues[hue] >> shift) & 0xFF) * t) << shift; };
       spec.colours[42 + hue * 25 + i] = ch(16) | ch(8) | ch(0);
     }
+  spec.colours[112] = 0x3070F0;  // the simulator's sky colour: no other colour's shade or blend comes nearer to it
   const std::uint32_t upper[11] = {0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
                                    0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF, 0xFFFFFF};
   std::copy(std::begin(upper), std::end(upper), spec.colours.begin() + 245);

@@ -2,14 +2,15 @@
 
 #include "demo_models.h"
 
-#include "scenario_writer.h"
-#include "scene_writer.h"
-#include "shapelist_writer.h"
 #include "g_bitmap.h"
 #include "grid_writer.h"
 #include "kr_mat.h"
 #include "memstrm.h"
 #include "persist.h"
+#include "scenario_writer.h"
+#include "scene_writer.h"
+#include "shape_data_writer.h"
+#include "shapelist_writer.h"
 #include "world_writer.h"
 
 #include <memory>
@@ -83,6 +84,16 @@ bool write_flat_terrain(const fs::path& path, std::string& why) {
   return write_terrain_volume(file, path.string(), {GridVolumeEntry{0, "ted.hml", block}}, why);
 }
 
+namespace {
+
+// The campaign's sky, found where the mission start looks for it.
+bool write_cloud_picture(const fs::path& path, std::string& why) {
+  if (fs::exists(path)) return true;
+  return write_bmp_file(path, *cloud_picture(), why);
+}
+
+}  // namespace
+
 bool write_plain_mission(const fs::path& dir, std::int32_t campaign, std::int32_t mission, std::int32_t start_height,
                          std::string& why) {
   const fs::path folder = dir / ("cmp" + std::to_string(campaign));
@@ -99,5 +110,5 @@ bool write_plain_mission(const fs::path& dir, std::int32_t campaign, std::int32_
          write_scene_file(folder / ("S" + n + ".dat"), "ted.vol", "ted.hml", why) &&
          write_shape_list(folder / ("shape" + n + ".dat"), plain_shape_list(), why) &&
          write_shapes_volume(dir / "shapes.vol", why) && write_flat_terrain(folder / "ted.vol", why) &&
-         write_flat_terrain(folder / "lowted.vol", why);
+         write_flat_terrain(folder / "lowted.vol", why) && write_cloud_picture(folder / "cloud.bmp", why);
 }

@@ -1,8 +1,11 @@
 #include "shape_data_writer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 
 #include "filstrm.h"
 #include "kr_tex.h"
@@ -88,4 +91,31 @@ std::vector<std::uint8_t> bitmap_bmp_bytes(GFXBitmap& bitmap) {
   if (!bitmap.write(stream, kWriteBMP)) return {};
   block.resize(stream.getPosition());
   return block;
+}
+
+bool write_bmp_file(const std::filesystem::path& file, GFXBitmap& bitmap, std::string& why) {
+  const std::vector<std::uint8_t> bytes = bitmap_bmp_bytes(bitmap);
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (bytes.empty() || !out) {
+    why = "cannot write " + file.string();
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<GFXBitmap> cloud_picture() {
+  constexpr std::int32_t kSide = 256;
+  constexpr std::uint8_t kSky = 112;
+  // Waves of whole periods over the side, so the picture repeats without a seam.
+  constexpr double k = 2.0 * std::numbers::pi / kSide;
+  std::unique_ptr<GFXBitmap> bitmap(GFXBitmap::create(kSide, kSide));
+  for (std::int32_t y = 0; y < kSide; ++y)
+    for (std::int32_t x = 0; x < kSide; ++x) {
+      const double u = x * k, v = y * k;
+      const double f = std::sin(u * 2 + std::sin(v * 3)) + std::sin(v * 2 + 1.7) * 0.8 +
+                       std::sin((u + v) * 5) * 0.35 + std::sin((u - v) * 7 + 0.5) * 0.2;
+      *bitmap->pixelAt(x, y) = f < 0.55 ? kSky : static_cast<std::uint8_t>(std::min(41.0, 33.0 + (f - 0.55) * 8.0));
+    }
+  return bitmap;
 }

@@ -36,3 +36,8 @@ struct NamedTexture {
 
 // A bitmap's bytes as a Windows BMP (how the demo stores texture pictures).
 [[nodiscard]] std::vector<std::uint8_t> bitmap_bmp_bytes(GFXBitmap& bitmap);
+// The bitmap as a BMP file; false with why filled when it cannot be written.
+[[nodiscard]] bool write_bmp_file(const std::filesystem::path& file, GFXBitmap& bitmap, std::string& why);
+// The sky's cloud picture (256 x 256, repeating): sky colour 112 with soft
+// clouds in the upper greys.
+[[nodiscard]] std::unique_ptr<GFXBitmap> cloud_picture();

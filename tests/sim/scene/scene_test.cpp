@@ -16,6 +16,7 @@
 #include "VIEW.h"
 #include "SKY.h"
 #include "WORLD.h"
+#include "demo_world.h"
 #include "kr_base.h"
 #include "kr_shape.h"
 #include "volstrm.h"
@@ -41,25 +42,17 @@ constexpr std::int32_t kOffset = 131072;  // scenario to world coordinates
 
 IntPoint3 world(std::int32_t x, std::int32_t y, std::int32_t z = 0) { return {x + kOffset, y + kOffset, z}; }
 
-class DemoScene : public ::testing::Test {
+class DemoScene : public scene_test::DemoWorld {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / "scene_demo";
-    fs::remove_all(dir_);
-    const std::string command = std::string(IRONVALE_BIN_DIR) + "/mkdemo " + dir_.string() + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
+  static void SetUpTestSuite() { write_demo("scene_demo"); }
   void SetUp() override {
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    DemoWorld::SetUp();
     scene_setup(0);
   }
   void TearDown() override {
     scene_teardown();
-    fs::current_path(old_);
+    DemoWorld::TearDown();
   }
-  static inline fs::path dir_;
-  fs::path old_;
 };
 
 TEST_F(DemoScene, TheAirfieldIsFlatAndLevelAndTheWorldAroundItIsNot) {
@@ -171,13 +164,7 @@ TEST_F(DemoScene, TheWorldRenderDrawsSkyAboveTheHorizonAndTerrainBelowIt) {
   for (const bool masked : {false, true}) {
   OutputSurface output(160, 120, masked);
   EyeRecord eye{0, world(0, -5000, 1500), IntEulerAngles(-2000, 0, 0)};
-  Kr_CAM record;
-  record.eye = &eye;
-  record.width = 160;
-  record.height = 120;
-  IntEulerAngles angles;
-  krnew_set_view_camera(record, angles, 0);
-  krnew_render_world(record, nullptr, 0);
+  scene_test::render_world_from(eye, 160, 120);
   std::int32_t sky = 0, ground = 0;
   for (std::int32_t x = 0; x < 160; ++x) {
     sky += output.pixel(x, 2) == SKY_COLOUR ? 1 : 0;
