@@ -16,6 +16,7 @@
 #include "SHADOW.h"
 #include "SIM.h"
 #include "SX_NEW.h"
+#include "VIEW.h"
 #include "WLOADE.h"
 #include "WORLD.h"
 #include "kr_gfx.h"
@@ -411,7 +412,10 @@ void sort_list(const IntPoint3& eye, std::int32_t count) {
 
 }  // namespace
 
-void sim_draw_3d_view(std::int16_t repaint_count) { sim_draw_world_view(repaint_count == kCockpitRepaintFrames); }
+void sim_draw_3d_view(std::int16_t repaint_count) {
+  if (repaint_count != 0) view_set_heading(main_camera);
+  sim_draw_world_view(repaint_count == kCockpitRepaintFrames);
+}
 
 void sim_draw_world_view(bool force) {
   Kr_CAM& record = main_camera;
