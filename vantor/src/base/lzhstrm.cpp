@@ -48,8 +48,11 @@ constexpr PositionTables kTables = make_position_tables();
 // Room for the nodes of one code: a Huffman tree whose root stays below
 // MAX_FREQ is far shallower; a deeper walk keeps no path.
 constexpr std::int32_t kPathRoom = 64;
+// Word-wide reads past the ends: three counts past the frequencies' end,
+// and up to 7 bytes past the last string byte a compare may look at.
 constexpr std::int32_t kFreqPad = 3;
 constexpr std::int32_t kTextPad = 8;
+static_assert(RING_SIZE + kTextPad >= (N - 1) + (F - 1) + 8);
 
 std::uint64_t load_word(const void* at) {
   std::uint64_t word = 0;
@@ -57,11 +60,11 @@ std::uint64_t load_word(const void* at) {
   return word;
 }
 
-// The index of the first of four 16-bit lanes, or eight bytes, that differs
-// in a non-zero xor of two words as they lay in memory.
-std::int32_t first_lane(std::uint64_t difference, std::int32_t laneBits) {
-  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(difference) / laneBits;
-  return std::countl_zero(difference) / laneBits;
+// The index of the first of four 16-bit lanes that differs in a non-zero
+// xor of two words as they lay in memory.
+std::int32_t first_lane(std::uint64_t difference) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(difference) / 16;
+  return std::countl_zero(difference) / 16;
 }
 
 std::uint64_t load_big_endian(const std::uint8_t* at) {
@@ -77,7 +80,7 @@ std::int32_t block_leader(const std::uint16_t* freq, std::int32_t c, std::uint16
   const std::uint64_t block = 0x0001000100010001ull * static_cast<std::uint16_t>(k - 1);
   for (std::int32_t l = c + 2;; l += 4) {
     const std::uint64_t difference = load_word(freq + l) ^ block;
-    if (difference != 0) return l + first_lane(difference, 16) - 1;
+    if (difference != 0) return l + first_lane(difference) - 1;
   }
 }
 static_assert(kTables.pCode[1] == 0x20 && kTables.pCode[4] == 0x50 && kTables.pCode[12] == 0x90 &&
@@ -492,7 +495,23 @@ bool LZHRStream::read(std::uint32_t count, void* out) {
   while (dst != stop) {
     if (copied < length) {
       const auto n = static_cast<std::int32_t>(std::min<std::ptrdiff_t>(length - copied, stop - dst));
-      for (std::int32_t k = 0; k < n; ++k) put(window[(start + copied + k) & (N - 1)]);
+      std::int32_t from = (start + copied) & (N - 1);
+      std::int32_t k = 0;
+      // Eight bytes back or more, eight at a time copy as one at a time do.
+      if (((at - from) & (N - 1)) >= 8) {
+        for (; k + 8 <= n && from + 8 <= N && at + 8 <= N; k += 8) {
+          const std::uint64_t word = load_word(window + from);
+          std::memcpy(window + at, &word, sizeof word);
+          std::memcpy(dst, &word, sizeof word);
+          dst += 8;
+          at = (at + 8) & (N - 1);
+          from = (from + 8) & (N - 1);
+        }
+      }
+      for (; k < n; ++k) {
+        put(window[from]);
+        from = (from + 1) & (N - 1);
+      }
       copied += n;
       continue;
     }
