@@ -235,8 +235,8 @@ TEST(LZHStreamTest, CodesTheBytesOfThePlainCoder) {
   }
 }
 
-// Past the end of a cut source the decoder runs on zero bits whatever the
-// sizes of the reads; a source that fails otherwise fails the read.
+// Past the end of a cut source, or a failed read of it, the decoder runs on
+// zero bits whatever the sizes of the reads.
 TEST(LZHStreamTest, CutSourceDecodesAlikeInAnyReads) {
   struct Outcome {
     bool ok = true;
@@ -259,20 +259,23 @@ TEST(LZHStreamTest, CutSourceDecodesAlikeInAnyReads) {
   const Bytes coded = encode(input);
   for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, coded.size() / 2, coded.size() - 2}) {
     const Bytes cutCoded(coded.begin(), coded.begin() + static_cast<std::ptrdiff_t>(cut));
+    CutWindow unwindowed(cutCoded, 0);
+    const Outcome once = run(unwindowed, input.size(), 0xFFFFFFFFu);
+    EXPECT_TRUE(once.ok) << cut;
+    EXPECT_EQ(once.status, StreamIO::Ok) << cut;
+    if (cut > 100) {
+      EXPECT_EQ(Bytes(once.out.begin(), once.out.begin() + 40), Bytes(input.begin(), input.begin() + 40)) << cut;
+    }
     for (const std::uint32_t window : {0u, 3u, 1u << 20}) {
       CutWindow whole(cutCoded, window), bytewise(cutCoded, window);
-      const Outcome once = run(whole, input.size(), 0xFFFFFFFFu);
-      EXPECT_TRUE(once.ok) << cut;
-      EXPECT_EQ(once.status, StreamIO::Ok) << cut;
-      EXPECT_EQ(run(bytewise, input.size(), 1), once) << "cut at " << cut << ", window " << window;
+      EXPECT_EQ(run(whole, input.size(), 0xFFFFFFFFu), once) << "cut at " << cut << ", window " << window;
+      EXPECT_EQ(run(bytewise, input.size(), 1), once) << "cut at " << cut << ", window " << window << ", 1-byte reads";
       EXPECT_EQ(whole.getPosition(), cut);
     }
     FailingSource failing(coded, static_cast<std::uint32_t>(cut));
     FailingSource failingBytewise(coded, static_cast<std::uint32_t>(cut));
-    const Outcome failed = run(failing, input.size(), 0xFFFFFFFFu);
-    EXPECT_FALSE(failed.ok) << cut;
-    EXPECT_EQ(failed.status, StreamIO::IoError) << cut;
-    EXPECT_EQ(run(failingBytewise, input.size(), 1), failed) << cut;
+    EXPECT_EQ(run(failing, input.size(), 0xFFFFFFFFu), once) << cut;
+    EXPECT_EQ(run(failingBytewise, input.size(), 1), once) << cut;
   }
 }
 

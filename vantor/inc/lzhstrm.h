@@ -30,16 +30,16 @@ class LZHuffman {
   // Resets the model and the bit buffers; the coder then works on stream.
   void start(StreamIO* stream);
 
-  // Decoding (bits from the stream; past its end zero bytes). Between
+  // Decoding (bits from the stream; past its end, or a failed read, zero
+  // bytes). Between
   // beginDecode and endDecode the bits come from the stream's window where
   // it has one; endDecode leaves the stream where a reader of one byte at a
   // time would have left it.
   void beginDecode();
   void endDecode();
-  // The stream has run out (EndOfData): its bytes from here on are zeros.
+  // A read of the stream has failed (its end, or an error): its bytes from
+  // here on are zeros, and the stream is left alone.
   [[nodiscard]] bool sourceEnded() const { return ended; }
-  // A read of the stream failed otherwise; its status tells why.
-  [[nodiscard]] bool sourceFailed() const { return failedRead; }
   [[nodiscard]] std::int32_t decodeChar();
   [[nodiscard]] std::int32_t decodePosition();
 
@@ -81,7 +81,6 @@ class LZHuffman {
   std::uint32_t windowSize = 0;
   std::uint64_t windowStart = 0;
   bool ended = false;
-  bool failedRead = false;
   std::uint16_t putbuf = 0;
   std::uint8_t putlen = 0;
   bool writeFailed = false;

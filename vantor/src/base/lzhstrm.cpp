@@ -119,7 +119,6 @@ void LZHuffman::start(StreamIO* s) {
   windowSize = 0;
   windowStart = 0;
   ended = false;
-  failedRead = false;
   putbuf = 0;
   putlen = 0;
   outCount = 0;
@@ -237,7 +236,6 @@ void LZHuffman::fillBits() {
       if (stream == nullptr || !stream->read(1, &byte) || stream->getStatus() != StreamIO::Ok) {
         byte = 0;
         ended = true;
-        failedRead = stream != nullptr && stream->getStatus() != StreamIO::EndOfData;
       }
     }
     ++bytesLoaded;
@@ -477,9 +475,9 @@ bool LZHRStream::setPosition(std::uint32_t position) {
 
 bool LZHRStream::read(std::uint32_t count, void* out) {
   if (source == nullptr) return false;
-  const std::int32_t below = source->getStatus();
-  // A source this decoder ran to its end gives zeros to every later read.
-  status = below == EndOfData && coder.sourceEnded() && !coder.sourceFailed() ? static_cast<std::int32_t>(Ok) : below;
+  // A source this decoder ran to its end (or to a failed read) gives zeros
+  // to every later read, as it did to the rest of that read.
+  status = coder.sourceEnded() ? static_cast<std::int32_t>(Ok) : source->getStatus();
   if (status != Ok) return false;
   auto* dst = static_cast<std::uint8_t*>(out);
   std::uint8_t* const stop = dst + count;
@@ -527,9 +525,7 @@ bool LZHRStream::read(std::uint32_t count, void* out) {
   coder.endDecode();
   ringPos = at, matchStart = start, matchLength = length, matchCopied = copied;
   decodedPos += count;
-  if (!coder.sourceFailed()) return true;
-  status = source->getStatus() != Ok ? source->getStatus() : static_cast<std::int32_t>(IoError);
-  return false;
+  return true;
 }
 
 // --- encoder --------------------------------------------------------------------
