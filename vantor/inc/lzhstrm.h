@@ -31,10 +31,9 @@ class LZHuffman {
   void start(StreamIO* stream);
 
   // Decoding (bits from the stream; past its end, or a failed read, zero
-  // bytes). Between
-  // beginDecode and endDecode the bits come from the stream's window where
-  // it has one; endDecode leaves the stream where a reader of one byte at a
-  // time would have left it.
+  // bytes). Between beginDecode and endDecode the bits come from the
+  // stream's window where it has one; endDecode leaves the stream where a
+  // reader of one byte at a time would have left it.
   void beginDecode();
   void endDecode();
   // A read of the stream has failed (its end, or an error): its bytes from
