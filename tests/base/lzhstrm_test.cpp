@@ -165,8 +165,7 @@ TEST(LZHStreamTest, WindowedDecodingMatchesByteReadsCallByCall) {
   }
 }
 
-// Symbols of halving frequencies: a deep tree whose rare codes pass 16
-// bits, which the format's 16-bit code buffer cannot carry.
+// Symbols of halving frequencies: a deep, lopsided tree.
 Bytes skewed(std::size_t count) {
   const Bytes random = noise(count * 4, 5);
   Bytes out(count);
@@ -228,9 +227,7 @@ TEST(LZHStreamTest, CodesTheBytesOfThePlainCoder) {
     EXPECT_EQ(coded, plain_lzh::Encoder().encode(c.input)) << c.name;
     Bytes plain(c.input.size());
     plain_lzh::Decoder(coded).decode(plain);
-    if (c.name != std::string("deep tree")) {
-      EXPECT_EQ(plain, c.input) << c.name;
-    }
+    EXPECT_EQ(plain, c.input) << c.name;
     EXPECT_EQ(decode(coded, c.input.size(), 5), plain) << c.name;
   }
 }
