@@ -15,8 +15,10 @@
 
 #include "bench_timing.h"
 #include "filstrm.h"
+#include "gfx_make.h"
 #include "lzhstrm.h"
 #include "memstrm.h"
+#include "plain_lzh.h"
 #include "rlestrm.h"
 #include "volstrm.h"
 
@@ -98,12 +100,40 @@ Bytes incompressible() {
   return out;
 }
 
-// Argument 0: text; 1: incompressible; 2: runs.
+// Binary data files as the programs store them: the demo palette with its
+// shade, haze and translucency tables, the demo fonts and bitmap arrays,
+// one after another over and over.
+Bytes demo_graphics() {
+  Bytes files(kDataSize);
+  MemRWStream out(static_cast<std::uint32_t>(files.size()), files.data());
+  (void)gfxmake::make_palette(gfxmake::demo_palette_spec())->write(out);
+  for (const std::int32_t scale : {1, 2, 3}) (void)gfxmake::make_font({scale, 41, 1, true, scale == 3})->write(out);
+  (void)gfxmake::make_piece_array(48, 16, 16, 42)->write(out);
+  (void)gfxmake::make_piece_array(16, 24, 16, 142)->write(out);
+  const std::uint32_t size = out.getPosition();
+  for (std::size_t at = size; at < files.size(); ++at) files[at] = files[at % size];
+  return files;
+}
+
+// Argument 0: text; 1: incompressible; 2: runs; 3: binary files.
 const Bytes& input(std::int64_t kind) {
   static const Bytes text = text_like();
   static const Bytes noise = incompressible();
   static const Bytes runs = runs_like();
-  return kind == 0 ? text : kind == 1 ? noise : runs;
+  static const Bytes files = demo_graphics();
+  return kind == 0 ? text : kind == 1 ? noise : kind == 2 ? runs : files;
+}
+
+// CPU time of the plain form over the coder's: each timed in turns, the best
+// of five turns each, so a neighbour's burst weighs on both alike.
+template <typename Plain, typename Own>
+double x_plain(Plain&& plain, Own&& own) {
+  double bestPlain = 1e30, bestOwn = 1e30;
+  for (std::int32_t turn = 0; turn < 5; ++turn) {
+    bestPlain = std::min(bestPlain, bench::cpu_seconds_per_call(plain, 0.05));
+    bestOwn = std::min(bestOwn, bench::cpu_seconds_per_call(own, 0.05));
+  }
+  return bestPlain / bestOwn;
 }
 
 // The run-length format coded plainly, one byte at a time: the baseline.
@@ -169,151 +199,6 @@ void BM_Memcpy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
 }
 
-// The LZH format decoded plainly from memory, a bit at a time from a 16-bit
-// buffer and a byte at a time from the input: the decoding baseline.
-class PlainLZHDecoder {
- public:
-  explicit PlainLZHDecoder(const Bytes& in) : in(in) {
-    using namespace lzh;
-    for (std::int32_t i = 0; i < N_CHAR; ++i) {
-      freq[i] = 1;
-      son[i] = static_cast<std::uint16_t>(i + T);
-      prnt[i + T] = static_cast<std::uint16_t>(i);
-    }
-    for (std::int32_t i = 0, j = N_CHAR; j <= R; i += 2, ++j) {
-      freq[j] = static_cast<std::uint16_t>(freq[i] + freq[i + 1]);
-      son[j] = static_cast<std::uint16_t>(i);
-      prnt[i] = prnt[i + 1] = static_cast<std::uint16_t>(j);
-    }
-    freq[T] = 0xFFFF;
-    prnt[R] = 0;
-    std::fill(ring.begin(), ring.begin() + (N - F), 0x20);
-  }
-
-  void decode(Bytes& out) {
-    using namespace lzh;
-    std::int32_t r = N - F;
-    for (std::size_t o = 0; o < out.size();) {
-      std::int32_t c = son[R];
-      while (c < T) c = son[c + bit()];
-      c -= T;
-      update(c);
-      if (c < 256) {
-        out[o++] = ring[r] = static_cast<std::uint8_t>(c);
-        r = (r + 1) & (N - 1);
-        continue;
-      }
-      const std::int32_t start = (r - position() - 1) & (N - 1);
-      for (std::int32_t k = 0; k < c - 255 + THRESHOLD && o < out.size(); ++k) {
-        out[o++] = ring[r] = ring[(start + k) & (N - 1)];
-        r = (r + 1) & (N - 1);
-      }
-    }
-  }
-
- private:
-  void fill() {
-    while (len <= 8) {
-      const std::uint32_t byte = at < in.size() ? in[at] : 0;
-      ++at;
-      buf = static_cast<std::uint16_t>(buf | (byte << (8 - len)));
-      len += 8;
-    }
-  }
-  std::int32_t bit() {
-    fill();
-    const std::int32_t b = buf >> 15;
-    buf = static_cast<std::uint16_t>(buf << 1);
-    --len;
-    return b;
-  }
-  std::int32_t byte() {
-    fill();
-    const std::int32_t b = buf >> 8;
-    buf = static_cast<std::uint16_t>(buf << 8);
-    len -= 8;
-    return b;
-  }
-  // Upper 6 bits: a prefix code of 3 to 8 bits (1, 3, 8, 12, 24, 16 values
-  // per length); lower 6 bits verbatim.
-  std::int32_t position() {
-    std::int32_t i = byte();
-    std::int32_t upper = 0, length = 0;
-    std::int32_t first = 0;
-    const std::int32_t counts[6] = {1, 3, 8, 12, 24, 16};
-    for (std::int32_t l = 0; l < 6; ++l) {
-      const std::int32_t step = 1 << (5 - l);
-      if (i < first + counts[l] * step) {
-        upper = (upper + (i - first) / step) << 6;
-        length = 3 + l;
-        break;
-      }
-      first += counts[l] * step;
-      upper += counts[l];
-    }
-    for (std::int32_t extra = length - 2; extra > 0; --extra) i = (i << 1) + bit();
-    return upper | (i & 0x3F);
-  }
-  void reconstruct() {
-    using namespace lzh;
-    std::int32_t j = 0;
-    for (std::int32_t i = 0; i < T; ++i)
-      if (son[i] >= T) {
-        freq[j] = static_cast<std::uint16_t>((freq[i] + 1) / 2);
-        son[j++] = son[i];
-      }
-    for (std::int32_t i = 0, node = N_CHAR; node < T; i += 2, ++node) {
-      const std::uint16_t f = static_cast<std::uint16_t>(freq[i] + freq[i + 1]);
-      std::int32_t k = node - 1;
-      while (f < freq[k]) --k;
-      ++k;
-      for (std::int32_t m = node; m > k; --m) freq[m] = freq[m - 1], son[m] = son[m - 1];
-      freq[k] = f;
-      son[k] = static_cast<std::uint16_t>(i);
-    }
-    for (std::int32_t i = 0; i < T; ++i) {
-      const std::int32_t k = son[i];
-      prnt[k] = static_cast<std::uint16_t>(i);
-      if (k < T) prnt[k + 1] = static_cast<std::uint16_t>(i);
-    }
-  }
-  void update(std::int32_t symbol) {
-    using namespace lzh;
-    if (freq[R] == MAX_FREQ) reconstruct();
-    std::int32_t c = prnt[symbol + T];
-    do {
-      const std::uint16_t k = ++freq[c];
-      std::int32_t l = c + 1;
-      if (k > freq[l]) {
-        while (k > freq[++l]) {
-        }
-        --l;
-        freq[c] = freq[l];
-        freq[l] = k;
-        const std::int32_t i = son[c];
-        prnt[i] = static_cast<std::uint16_t>(l);
-        if (i < T) prnt[i + 1] = static_cast<std::uint16_t>(l);
-        const std::int32_t j = son[l];
-        son[l] = static_cast<std::uint16_t>(i);
-        prnt[j] = static_cast<std::uint16_t>(c);
-        if (j < T) prnt[j + 1] = static_cast<std::uint16_t>(c);
-        son[c] = static_cast<std::uint16_t>(j);
-        c = l;
-      }
-      c = prnt[c];
-    } while (c != 0);
-  }
-
-  const Bytes& in;
-  std::size_t at = 0;
-  std::uint16_t buf = 0;
-  std::int32_t len = 0;
-  std::array<std::uint16_t, lzh::T + 1> freq{};
-  std::array<std::uint16_t, lzh::T + lzh::N_CHAR> prnt{};
-  std::array<std::uint16_t, lzh::T> son{};
-  std::array<std::uint8_t, lzh::N> ring{};
-};
-
 template <typename Coder>
 void BM_Encode(benchmark::State& state) {
   const Bytes& data = input(state.range(0));
@@ -327,6 +212,14 @@ void BM_Encode(benchmark::State& state) {
     const double plain = bench::cpu_seconds_per_call([&] { benchmark::DoNotOptimize(plain_rle_encode(data).back()); });
     const double own = bench::cpu_seconds_per_call([&] { benchmark::DoNotOptimize(encode<Coder>(data).back()); });
     state.counters["x_plain"] = plain / own;
+  }
+  if constexpr (std::is_same_v<Coder, LZHWStream>) {
+    if (plain_lzh::Encoder().encode(data) != coded) {
+      state.SkipWithError("the coder's bytes differ from the plain coder's");
+      return;
+    }
+    state.counters["x_plain"] = x_plain([&] { benchmark::DoNotOptimize(plain_lzh::Encoder().encode(data).back()); },
+                                        [&] { benchmark::DoNotOptimize(encode<Coder>(data).back()); });
   }
   for (auto _ : state) {
     const Bytes again = encode<Coder>(data);
@@ -367,17 +260,17 @@ void BM_Decode(benchmark::State& state) {
   }
   if constexpr (std::is_same_v<Decoder, LZHRStream>) {
     Bytes plain_out(data.size());
-    PlainLZHDecoder(coded).decode(plain_out);
+    plain_lzh::Decoder(coded).decode(plain_out);
     if (plain_out != data) {
       state.SkipWithError("the plain decoder's bytes differ from the input");
       return;
     }
-    const double plain = bench::cpu_seconds_per_call([&] {
-      PlainLZHDecoder(coded).decode(plain_out);
-      benchmark::DoNotOptimize(plain_out.back());
-    });
-    const double own = bench::cpu_seconds_per_call(decode);
-    state.counters["x_plain"] = plain / own;
+    state.counters["x_plain"] = x_plain(
+        [&] {
+          plain_lzh::Decoder(coded).decode(plain_out);
+          benchmark::DoNotOptimize(plain_out.back());
+        },
+        decode);
   }
   for (auto _ : state) decode();
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
@@ -430,8 +323,8 @@ void BM_FileReadBaseline(benchmark::State& state) {
 BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_Encode<RLEWStream>)->Name("BM_RLEEncode")->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_Decode<RLEWStream, RLERStream>)->Name("BM_RLEDecode")->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(BM_Encode<LZHWStream>)->Name("BM_LZHEncode")->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(BM_Decode<LZHWStream, LZHRStream>)->Name("BM_LZHDecode")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_Encode<LZHWStream>)->Name("BM_LZHEncode")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_Decode<LZHWStream, LZHRStream>)->Name("BM_LZHDecode")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 BENCHMARK(BM_VolumeSmallEntries);
 BENCHMARK(BM_FileReadBaseline);
 

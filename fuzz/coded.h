@@ -42,8 +42,8 @@ void coded_input(std::span<const std::uint8_t> input, VolumeCompression compress
   MemRWStream memory(static_cast<std::uint32_t>(coded.size()), static_cast<const void*>(coded.data()));
   Reader fromMemory(memory);
   const Decoded first = decode(fromMemory, decodedSize);
-  // A decoder may read zeros past the end of its source within one read only.
-  if (first.ok && memory.getStatus() == StreamIO::Ok) {
+  // Whether or not the decoder ran on past the end of its source.
+  if (first.ok) {
     FUZZ_CHECK(fromMemory.setPosition(decodedSize / 2));
     FUZZ_CHECK(fromMemory.setPosition(0));
     FUZZ_CHECK(decode(fromMemory, decodedSize) == first);

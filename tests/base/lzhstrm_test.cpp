@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "../../tools/lib/plain_lzh.h"
 #include "cut_window.h"
 #include "memstrm.h"
 
@@ -160,6 +162,117 @@ TEST(LZHStreamTest, WindowedDecodingMatchesByteReadsCallByCall) {
         }
       }
     }
+  }
+}
+
+// Symbols of halving frequencies: a deep, lopsided tree.
+Bytes skewed(std::size_t count) {
+  const Bytes random = noise(count * 4, 5);
+  Bytes out(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t word = 0;
+    for (std::size_t k = 0; k < 4; ++k) word = word << 8 | random[i * 4 + k];
+    out[i] = static_cast<std::uint8_t>(std::countl_one(word));
+  }
+  return out;
+}
+
+// A source whose reads fail with an I/O error from `limit` on.
+class FailingSource : public MemRWStream {
+ public:
+  FailingSource(const Bytes& bytes, std::uint32_t limit)
+      : MemRWStream(static_cast<std::uint32_t>(bytes.size()), static_cast<const void*>(bytes.data())), limit(limit) {}
+  bool read(std::uint32_t count, void* out) override {
+    if (getPosition() + count <= limit) return MemRWStream::read(count, out);
+    status = IoError;
+    return false;
+  }
+  const std::uint8_t* peek(std::uint32_t& available) override {
+    available = 0;
+    return nullptr;
+  }
+
+ private:
+  std::uint32_t limit;
+};
+
+TEST(LZHStreamTest, CodesTheBytesOfThePlainCoder) {
+  Bytes runs;
+  for (std::uint32_t n = 1; runs.size() < 20000; n = n % 90 + 7) runs.insert(runs.end(), n, static_cast<std::uint8_t>(n));
+  Bytes mixed = text(5000);
+  const Bytes tail = noise(5000, 21);
+  mixed.insert(mixed.end(), tail.begin(), tail.end());
+  mixed.insert(mixed.end(), 300, 0);
+  struct Case {
+    const char* name;
+    Bytes input;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"one byte", {0xFF}},
+      {"a long run", Bytes(10000, 'x')},
+      {"runs", runs},
+      {"text", text(40000)},
+      {"noise", noise(40000, 11)},
+      {"text, noise, zeros", mixed},
+      {"deep tree", skewed(60000)},
+      {"window less one", text(4095)},
+      {"window", text(4096)},
+      {"window and one", text(4097)},
+      {"two windows of noise", noise(8192, 4)},
+      {"noise coded to about an output block", noise(3650, 8)},
+  };
+  for (const Case& c : cases) {
+    const Bytes coded = encode(c.input);
+    EXPECT_EQ(coded, plain_lzh::Encoder().encode(c.input)) << c.name;
+    Bytes plain(c.input.size());
+    plain_lzh::Decoder(coded).decode(plain);
+    EXPECT_EQ(plain, c.input) << c.name;
+    EXPECT_EQ(decode(coded, c.input.size(), 5), plain) << c.name;
+  }
+}
+
+// Past the end of a cut source, or a failed read of it, the decoder runs on
+// zero bits whatever the sizes of the reads.
+TEST(LZHStreamTest, CutSourceDecodesAlikeInAnyReads) {
+  struct Outcome {
+    bool ok = true;
+    std::int32_t status = 0;
+    Bytes out;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto run = [](StreamIO& source, std::size_t size, std::uint32_t step) {
+    LZHRStream decoder(source);
+    Outcome outcome;
+    outcome.out.resize(size);
+    for (std::size_t at = 0; at < size; at += step) {
+      outcome.ok = decoder.read(static_cast<std::uint32_t>(std::min<std::size_t>(step, size - at)), outcome.out.data() + at) && outcome.ok;
+    }
+    outcome.status = decoder.getStatus();
+    if (!outcome.ok) outcome.out.clear();
+    return outcome;
+  };
+  const Bytes input = text(6000);
+  const Bytes coded = encode(input);
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, coded.size() / 2, coded.size() - 2}) {
+    const Bytes cutCoded(coded.begin(), coded.begin() + static_cast<std::ptrdiff_t>(cut));
+    CutWindow unwindowed(cutCoded, 0);
+    const Outcome once = run(unwindowed, input.size(), 0xFFFFFFFFu);
+    EXPECT_TRUE(once.ok) << cut;
+    EXPECT_EQ(once.status, StreamIO::Ok) << cut;
+    if (cut > 100) {
+      EXPECT_EQ(Bytes(once.out.begin(), once.out.begin() + 40), Bytes(input.begin(), input.begin() + 40)) << cut;
+    }
+    for (const std::uint32_t window : {0u, 3u, 1u << 20}) {
+      CutWindow whole(cutCoded, window), bytewise(cutCoded, window);
+      EXPECT_EQ(run(whole, input.size(), 0xFFFFFFFFu), once) << "cut at " << cut << ", window " << window;
+      EXPECT_EQ(run(bytewise, input.size(), 1), once) << "cut at " << cut << ", window " << window << ", 1-byte reads";
+      EXPECT_EQ(whole.getPosition(), cut);
+    }
+    FailingSource failing(coded, static_cast<std::uint32_t>(cut));
+    FailingSource failingBytewise(coded, static_cast<std::uint32_t>(cut));
+    EXPECT_EQ(run(failing, input.size(), 0xFFFFFFFFu), once) << cut;
+    EXPECT_EQ(run(failingBytewise, input.size(), 1), once) << cut;
   }
 }
 

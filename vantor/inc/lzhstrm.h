@@ -2,7 +2,8 @@
 // LZH coding filters over another stream (not owned): LZSS with a 4096-byte
 // window and adaptive Huffman coding of characters and match lengths, in the
 // classic LZHUF form with no header. The decoder has no end test: it delivers
-// what it is asked for and reads zero bytes past the end of its source.
+// what it is asked for and reads zero bytes past the end of its source, in
+// this read and every later one alike.
 
 #include <cstdint>
 #include <memory>
@@ -29,12 +30,15 @@ class LZHuffman {
   // Resets the model and the bit buffers; the coder then works on stream.
   void start(StreamIO* stream);
 
-  // Decoding (bits from the stream; a failed read supplies a zero byte).
-  // Between beginDecode and endDecode the bits come from the stream's
-  // window where it has one; endDecode leaves the stream where a reader of
-  // one byte at a time would have left it.
+  // Decoding (bits from the stream; past its end, or a failed read, zero
+  // bytes). Between beginDecode and endDecode the bits come from the
+  // stream's window where it has one; endDecode leaves the stream where a
+  // reader of one byte at a time would have left it.
   void beginDecode();
   void endDecode();
+  // A read of the stream has failed (its end, or an error): its bytes from
+  // here on are zeros, and the stream is left alone.
+  [[nodiscard]] bool sourceEnded() const { return ended; }
   [[nodiscard]] std::int32_t decodeChar();
   [[nodiscard]] std::int32_t decodePosition();
 
@@ -48,15 +52,19 @@ class LZHuffman {
   [[nodiscard]] std::int32_t getBit();
   [[nodiscard]] std::int32_t getByte();
   void fillBits();
+  void refillBits();
   void takeFromStream(std::uint64_t upTo);
   bool putCode(std::int32_t length, std::uint32_t code);
   bool putByte(std::uint8_t byte);
   bool flushBytes();
-  void update(std::int32_t symbol);
+  // path: the nodes from the root to the symbol's leaf slot as the code
+  // walk met them (pathLength of them; 0: none kept).
+  void update(std::int32_t symbol, const std::uint16_t* path, std::int32_t pathLength);
+  void climb(std::int32_t c);
   void reconstruct();
 
   StreamIO* stream = nullptr;
-  std::unique_ptr<std::uint16_t[]> freq;  // T + 1
+  std::unique_ptr<std::uint16_t[]> freq;  // T + 1, then a pad of 3 for word-wide compares
   std::unique_ptr<std::uint16_t[]> prnt;  // T + N_CHAR
   std::unique_ptr<std::uint16_t[]> son;   // T
   // The decoder's bits, left-aligned. A byte-at-a-time reader holds 9 to 16
@@ -71,6 +79,7 @@ class LZHuffman {
   const std::uint8_t* window = nullptr;
   std::uint32_t windowSize = 0;
   std::uint64_t windowStart = 0;
+  bool ended = false;
   std::uint16_t putbuf = 0;
   std::uint8_t putlen = 0;
   bool writeFailed = false;
@@ -140,6 +149,7 @@ class LZHWStream : public StreamIO {
  private:
   void restart();
   void startTree();
+  [[nodiscard]] std::int32_t commonLength(std::int32_t r, std::int32_t p, std::int32_t from, std::int32_t& cmp) const;
   void insertNode(std::int32_t r);
   void deleteNode(std::int32_t p);
   bool codeStep();
@@ -158,8 +168,14 @@ class LZHWStream : public StreamIO {
   std::int32_t matchPosition = 0;
   std::int32_t matchLength = 0;
   std::uint32_t acceptedCount = 0;
-  std::unique_ptr<std::uint8_t[]> textBuf;  // N + F - 1
-  std::unique_ptr<std::int32_t[]> lson;     // N + 1
-  std::unique_ptr<std::int32_t[]> rson;     // N + 257
-  std::unique_ptr<std::int32_t[]> dad;      // N + 1
+  std::unique_ptr<std::uint8_t[]> textBuf;  // N + F - 1, then a pad for word-wide compares
+  // The match finder's tree (nodes 0..N, roots N + 1..N + 256): a node's
+  // smaller and greater sons, and bytes 1 and 2 of its string, which decide
+  // most compares without a look at the text.
+  struct MatchNode {
+    std::uint16_t sons[2];
+    std::uint16_t prefix;
+  };
+  std::unique_ptr<MatchNode[]> nodes;    // N + 257
+  std::unique_ptr<std::uint16_t[]> dad;  // N + 1
 };

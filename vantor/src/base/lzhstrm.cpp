@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 using namespace lzh;
@@ -46,12 +47,51 @@ constexpr PositionTables kTables = make_position_tables();
 static_assert(kTables.pCode[1] == 0x20 && kTables.pCode[4] == 0x50 && kTables.pCode[12] == 0x90 &&
               kTables.pCode[24] == 0xC0 && kTables.pCode[48] == 0xF0 && kTables.pCode[63] == 0xFF);
 
+// Room for the nodes of one code: a Huffman tree whose root stays below
+// MAX_FREQ is far shallower; a deeper walk keeps no path.
+constexpr std::int32_t kPathRoom = 64;
+// Word-wide reads past the ends: three counts past the frequencies' end,
+// and up to 7 bytes past the last string byte a compare may look at.
+constexpr std::int32_t kFreqPad = 3;
+constexpr std::int32_t kTextPad = 8;
+static_assert(RING_SIZE + kTextPad >= (N - 1) + (F - 1) + 8);
+
+std::uint64_t load_word(const void* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// The index of the first of four 16-bit lanes that differs in a non-zero
+// xor of two words as they lay in memory.
+std::int32_t first_lane(std::uint64_t difference) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(difference) / 16;
+  return std::countl_zero(difference) / 16;
+}
+
+std::uint64_t load_big_endian(const std::uint8_t* at) {
+  const std::uint64_t word = load_word(at);
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
+  return word;
+}
+
+// freq[c + 1] == k - 1 < k: the last of the block of nodes of frequency k - 1
+// that follows c, four at a time (the array is non-decreasing and ends in
+// 0xFFFF).
+std::int32_t block_leader(const std::uint16_t* freq, std::int32_t c, std::uint16_t k) {
+  const std::uint64_t block = 0x0001000100010001ull * static_cast<std::uint16_t>(k - 1);
+  for (std::int32_t l = c + 2;; l += 4) {
+    const std::uint64_t difference = load_word(freq + l) ^ block;
+    if (difference != 0) return l + first_lane(difference) - 1;
+  }
+}
+
 }  // namespace
 
 // --- adaptive Huffman model and bit I/O ------------------------------------------
 
 LZHuffman::LZHuffman()
-    : freq(std::make_unique<std::uint16_t[]>(T + 1)),
+    : freq(std::make_unique<std::uint16_t[]>(T + 1 + kFreqPad)),
       prnt(std::make_unique<std::uint16_t[]>(T + N_CHAR)),
       son(std::make_unique<std::uint16_t[]>(T)) {}
 
@@ -67,7 +107,7 @@ void LZHuffman::start(StreamIO* s) {
     son[j] = static_cast<std::uint16_t>(i);
     prnt[i] = prnt[i + 1] = static_cast<std::uint16_t>(j);
   }
-  freq[T] = 0xFFFF;
+  std::fill_n(&freq[T], 1 + kFreqPad, 0xFFFF);
   prnt[R] = 0;
   bits = 0;
   bitCount = 0;
@@ -78,6 +118,7 @@ void LZHuffman::start(StreamIO* s) {
   window = nullptr;
   windowSize = 0;
   windowStart = 0;
+  ended = false;
   putbuf = 0;
   putlen = 0;
   outCount = 0;
@@ -117,20 +158,17 @@ void LZHuffman::reconstruct() {
   }
 }
 
-void LZHuffman::update(std::int32_t symbol) {
-  if (freq[R] == MAX_FREQ) reconstruct();
+// Counts one more of each node from c up: a node whose count passes its
+// right-hand neighbour's changes places with the last node of its old count.
+void LZHuffman::climb(std::int32_t c) {
   // Local views: the build lets any store alias the members' pointers.
   std::uint16_t* const freq = this->freq.get();
   std::uint16_t* const prnt = this->prnt.get();
   std::uint16_t* const son = this->son.get();
-  std::int32_t c = prnt[symbol + T];
   do {
     const std::uint16_t k = ++freq[c];
-    std::int32_t l = c + 1;
-    if (k > freq[l]) {
-      while (k > freq[++l]) {
-      }
-      --l;
+    if (k > freq[c + 1]) {
+      const std::int32_t l = block_leader(freq, c, k);
       freq[c] = freq[l];
       freq[l] = k;
       const std::int32_t i = son[c];
@@ -147,8 +185,27 @@ void LZHuffman::update(std::int32_t symbol) {
   } while (c != 0);
 }
 
+void LZHuffman::update(std::int32_t symbol, const std::uint16_t* path, std::int32_t pathLength) {
+  if (freq[R] == MAX_FREQ) {
+    reconstruct();
+    pathLength = 0;
+  }
+  // Up to the first change of places the parents are the walk's nodes: no
+  // load waits on the one before.
+  std::uint16_t* const freq = this->freq.get();
+  for (std::int32_t at = pathLength - 1; at >= 0; --at) {
+    const std::int32_t c = path[at];
+    if (static_cast<std::uint16_t>(freq[c] + 1) > freq[c + 1]) {
+      climb(c);
+      return;
+    }
+    ++freq[c];
+  }
+  if (pathLength == 0) climb(prnt[symbol + T]);
+}
+
 void LZHuffman::beginDecode() {
-  window = stream != nullptr ? stream->peek(windowSize) : nullptr;
+  window = stream != nullptr && !ended ? stream->peek(windowSize) : nullptr;
   windowStart = bytesFromStream;
 }
 
@@ -172,15 +229,35 @@ void LZHuffman::fillBits() {
         bits |= static_cast<std::uint64_t>(window[bytesLoaded - windowStart]) << (56 - bitCount);
       continue;
     }
-    // Past the window a byte-at-a-time reader has used every loaded byte.
-    takeFromStream(bytesLoaded);
     std::uint8_t byte = 0;
-    if (stream == nullptr || !stream->read(1, &byte)) byte = 0;
+    if (!ended) {
+      // Past the window a byte-at-a-time reader has used every loaded byte.
+      takeFromStream(bytesLoaded);
+      if (stream == nullptr || !stream->read(1, &byte) || stream->getStatus() != StreamIO::Ok) {
+        byte = 0;
+        ended = true;
+      }
+    }
     ++bytesLoaded;
     bytesFromStream = bytesLoaded;
     bits |= static_cast<std::uint64_t>(byte) << (56 - bitCount);
     bitCount += 8;
     if (window != nullptr) beginDecode();
+  }
+}
+
+// Whole bytes from the window while eight are left in it; the bits below
+// the count then hold the bytes that follow, so loading them again is
+// harmless.
+void LZHuffman::refillBits() {
+  const std::uint64_t offset = bytesLoaded - windowStart;
+  if (window != nullptr && offset + 8 <= windowSize) {
+    bits |= load_big_endian(window + offset) >> bitCount;
+    const std::uint32_t n = (63 - bitCount) / 8;
+    bytesLoaded += n;
+    bitCount += n * 8;
+  } else if (bitCount <= 8) {
+    fillBits();
   }
 }
 
@@ -205,7 +282,11 @@ std::int32_t LZHuffman::getByte() {
 }
 
 std::int32_t LZHuffman::decodeChar() {
+  if (bitCount < 32) refillBits();
   const std::uint16_t* const son = this->son.get();
+  std::uint16_t path[kPathRoom];
+  path[0] = R;
+  std::int32_t length = 1;
   std::int32_t c = son[R];
   std::uint64_t b = bits;
   std::uint32_t count = bitCount, taken = 0;
@@ -215,7 +296,10 @@ std::int32_t LZHuffman::decodeChar() {
       fillBits();
       b = bits, count = bitCount;
     }
-    c = son[c + static_cast<std::int32_t>(b >> 63)];
+    const std::int32_t node = c + static_cast<std::int32_t>(b >> 63);
+    path[length & (kPathRoom - 1)] = static_cast<std::uint16_t>(node);
+    ++length;
+    c = son[node];
     b <<= 1;
     --count;
     ++taken;
@@ -224,11 +308,24 @@ std::int32_t LZHuffman::decodeChar() {
   bitsTaken += taken;
   lastTake = 1;
   c -= T;
-  update(c);
+  update(c, path, length <= kPathRoom ? length : 0);
   return c;
 }
 
 std::int32_t LZHuffman::decodePosition() {
+  // With 8 bits to spare after the code a byte-at-a-time reader would have
+  // loaded nothing on the way: all its bits at once.
+  if (bitCount < 22) refillBits();
+  if (bitCount >= 22) {
+    const auto first = static_cast<std::uint32_t>(bits >> 56);
+    const std::uint32_t used = 6u + kTables.dLen[first];
+    const auto all = static_cast<std::uint32_t>(bits >> (64 - used));
+    bits <<= used;
+    bitCount -= used;
+    bitsTaken += used;
+    lastTake = 1;
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(kTables.dCode[first]) << 6) | (all & 0x3F));
+  }
   std::int32_t i = getByte();
   const std::int32_t upper = kTables.dCode[i] << 6;
   for (std::int32_t extra = kTables.dLen[i] - 2; extra > 0; --extra) i = (i << 1) + getBit();
@@ -269,18 +366,26 @@ bool LZHuffman::putCode(std::int32_t length, std::uint32_t code) {
 }
 
 bool LZHuffman::encodeChar(std::uint32_t symbol) {
+  const std::uint16_t* const prnt = this->prnt.get();
+  // The walk's nodes go in from the end, so they read from the root on.
+  std::uint16_t path[kPathRoom];
   std::uint32_t code = 0;
   std::int32_t length = 0;
   std::int32_t k = prnt[symbol + T];
   // Walk leaf to root; an odd node is the larger brother, a 1 bit.
   do {
-    code = (code >> 1) & 0x7FFF;
-    if ((k & 1) != 0) code += 0x8000;
+    path[(kPathRoom - 1 - length) & (kPathRoom - 1)] = static_cast<std::uint16_t>(k);
+    code = (code >> 1) | ((static_cast<std::uint32_t>(k) & 1u) << 15);
     ++length;
     k = prnt[k];
   } while (k != R);
   const bool ok = putCode(length, code);
-  update(static_cast<std::int32_t>(symbol));
+  if (length < kPathRoom) {
+    path[kPathRoom - 1 - length] = R;
+    update(static_cast<std::int32_t>(symbol), path + (kPathRoom - 1 - length), length + 1);
+  } else {
+    update(static_cast<std::int32_t>(symbol), path, 0);
+  }
   return ok;
 }
 
@@ -370,7 +475,9 @@ bool LZHRStream::setPosition(std::uint32_t position) {
 
 bool LZHRStream::read(std::uint32_t count, void* out) {
   if (source == nullptr) return false;
-  status = source->getStatus();
+  // A source this decoder ran to its end (or to a failed read) gives zeros
+  // to every later read, as it did to the rest of that read.
+  status = coder.sourceEnded() ? static_cast<std::int32_t>(Ok) : source->getStatus();
   if (status != Ok) return false;
   auto* dst = static_cast<std::uint8_t*>(out);
   std::uint8_t* const stop = dst + count;
@@ -386,7 +493,23 @@ bool LZHRStream::read(std::uint32_t count, void* out) {
   while (dst != stop) {
     if (copied < length) {
       const auto n = static_cast<std::int32_t>(std::min<std::ptrdiff_t>(length - copied, stop - dst));
-      for (std::int32_t k = 0; k < n; ++k) put(window[(start + copied + k) & (N - 1)]);
+      std::int32_t from = (start + copied) & (N - 1);
+      std::int32_t k = 0;
+      // Eight bytes back or more, eight at a time copy as one at a time do.
+      if (((at - from) & (N - 1)) >= 8) {
+        for (; k + 8 <= n && from + 8 <= N && at + 8 <= N; k += 8) {
+          const std::uint64_t word = load_word(window + from);
+          std::memcpy(window + at, &word, sizeof word);
+          std::memcpy(dst, &word, sizeof word);
+          dst += 8;
+          at = (at + 8) & (N - 1);
+          from = (from + 8) & (N - 1);
+        }
+      }
+      for (; k < n; ++k) {
+        put(window[from]);
+        from = (from + 1) & (N - 1);
+      }
       copied += n;
       continue;
     }
@@ -408,10 +531,9 @@ bool LZHRStream::read(std::uint32_t count, void* out) {
 // --- encoder --------------------------------------------------------------------
 
 LZHWStream::LZHWStream()
-    : textBuf(std::make_unique<std::uint8_t[]>(RING_SIZE)),
-      lson(std::make_unique<std::int32_t[]>(N + 1)),
-      rson(std::make_unique<std::int32_t[]>(N + 257)),
-      dad(std::make_unique<std::int32_t[]>(N + 1)) {
+    : textBuf(std::make_unique<std::uint8_t[]>(RING_SIZE + kTextPad)),
+      nodes(std::make_unique<MatchNode[]>(N + 257)),
+      dad(std::make_unique<std::uint16_t[]>(N + 1)) {
   status = NoStream;
 }
 
@@ -429,7 +551,7 @@ void LZHWStream::restart() {
   coder.start(target);
   std::memset(textBuf.get(), kSpace, kStartPos);
   std::memset(textBuf.get() + kStartPos, 0, RING_SIZE - kStartPos);
-  for (std::int32_t i = N + 1; i <= N + 256; ++i) rson[i] = NIL;
+  for (std::int32_t i = N + 1; i <= N + 256; ++i) nodes[i].sons[1] = NIL;
   for (std::int32_t i = 0; i < N; ++i) dad[i] = NIL;
   ringPos = kStartPos;
   deletePos = 0;
@@ -470,85 +592,107 @@ bool LZHWStream::read(std::uint32_t count, void* out) {
   return false;
 }
 
-void LZHWStream::insertNode(std::int32_t r) {
-  std::int32_t cmp = 1;
-  const std::uint8_t* key = &textBuf[r];
-  std::int32_t p = N + 1 + key[0];
-  rson[r] = lson[r] = NIL;
-  matchLength = 0;
-  for (;;) {
-    if (cmp >= 0) {
-      if (rson[p] == NIL) {
-        rson[p] = r;
-        dad[r] = p;
-        return;
-      }
-      p = rson[p];
-    } else {
-      if (lson[p] == NIL) {
-        lson[p] = r;
-        dad[r] = p;
-        return;
-      }
-      p = lson[p];
-    }
-    std::int32_t i = 1;
-    for (; i < F; ++i) {
-      cmp = key[i] - textBuf[p + i];
-      if (cmp != 0) break;
-    }
-    if (i > THRESHOLD) {
-      const std::int32_t distance = ((r - p) & (N - 1)) - 1;
-      if (i > matchLength) {
-        matchPosition = distance;
-        matchLength = i;
-        if (matchLength >= F) break;
-      }
-      if (i == matchLength && static_cast<std::uint32_t>(distance) < static_cast<std::uint32_t>(matchPosition)) {
-        matchPosition = distance;
-      }
-    }
+// The length of the common start of the strings at r and p (known to be at
+// least `from`, below F) up to F, and the sign of their first difference,
+// eight bytes at a time.
+std::int32_t LZHWStream::commonLength(std::int32_t r, std::int32_t p, std::int32_t from, std::int32_t& cmp) const {
+  const std::uint8_t* const text = textBuf.get();
+  for (std::int32_t i = from; i < F; i += 8) {
+    const std::uint64_t a = load_big_endian(text + r + i);
+    const std::uint64_t b = load_big_endian(text + p + i);
+    if (a == b) continue;
+    const std::int32_t length = i + std::countl_zero(a ^ b) / 8;
+    if (length >= F) break;
+    cmp = a > b ? 1 : -1;
+    return length;
   }
+  cmp = 0;
+  return F;
+}
+
+void LZHWStream::insertNode(std::int32_t r) {
+  // Local views: the build lets any store alias the members' pointers.
+  MatchNode* const nodes = this->nodes.get();
+  std::uint16_t* const dad = this->dad.get();
+  const auto key = static_cast<std::uint16_t>(textBuf[r + 1] << 8 | textBuf[r + 2]);
+  nodes[r] = {{NIL, NIL}, key};
+  // The longest match, the nearest of equal ones: the largest of
+  // length << 12 | (N - 1 - distance) over the strings met.
+  std::int32_t best = 0;
+  // A string between two met ones shares with r at least the shorter of
+  // their common starts with r: those bytes need no compare.
+  std::int32_t belowCommon = 1, aboveCommon = 1;
+  auto attach = [&](std::int32_t p, std::int32_t side) {
+    nodes[p].sons[side] = static_cast<std::uint16_t>(r);
+    dad[r] = static_cast<std::uint16_t>(p);
+    matchLength = best >> 12;
+    if (best != 0) matchPosition = N - 1 - (best & (N - 1));
+  };
+  std::int32_t p = N + 1 + textBuf[r];
+  if (nodes[p].sons[1] == NIL) return attach(p, 1);
+  p = nodes[p].sons[1];
+  for (;;) {
+    const MatchNode node = nodes[p];
+    std::int32_t i = 0, side = 0;
+    if (node.prefix != key) {
+      i = 1 + std::countl_zero(static_cast<std::uint16_t>(node.prefix ^ key)) / 8;
+      side = key > node.prefix ? 1 : 0;
+    } else {
+      std::int32_t cmp = 0;
+      i = commonLength(r, p, std::max(3, std::min(belowCommon, aboveCommon)), cmp);
+      side = cmp >= 0 ? 1 : 0;
+    }
+    const std::int32_t distance = ((r - p) & (N - 1)) - 1;
+    best = std::max(best, i > THRESHOLD ? i << 12 | (N - 1 - distance) : 0);
+    if (i >= F) break;
+    (side != 0 ? belowCommon : aboveCommon) = i;
+    const std::uint16_t next = node.sons[side];
+    if (next == NIL) return attach(p, side);
+    p = next;
+  }
+  matchLength = F;
+  matchPosition = N - 1 - (best & (N - 1));
   // A full-length match: r replaces p in the tree.
   dad[r] = dad[p];
-  lson[r] = lson[p];
-  rson[r] = rson[p];
-  dad[lson[p]] = r;
-  dad[rson[p]] = r;
-  if (rson[dad[p]] == p) {
-    rson[dad[p]] = r;
-  } else {
-    lson[dad[p]] = r;
-  }
+  nodes[r].sons[0] = nodes[p].sons[0];
+  nodes[r].sons[1] = nodes[p].sons[1];
+  dad[nodes[p].sons[0]] = static_cast<std::uint16_t>(r);
+  dad[nodes[p].sons[1]] = static_cast<std::uint16_t>(r);
+  MatchNode& father = nodes[dad[p]];
+  father.sons[father.sons[1] == p ? 1 : 0] = static_cast<std::uint16_t>(r);
   dad[p] = NIL;
 }
 
 void LZHWStream::deleteNode(std::int32_t p) {
+  MatchNode* const nodes = this->nodes.get();
+  std::uint16_t* const dad = this->dad.get();
   if (dad[p] == NIL) return;
-  std::int32_t q = 0;
-  if (rson[p] == NIL) {
-    q = lson[p];
-  } else if (lson[p] == NIL) {
-    q = rson[p];
+  auto lson = [&](std::int32_t n) -> std::uint16_t& { return nodes[n].sons[0]; };
+  auto rson = [&](std::int32_t n) -> std::uint16_t& { return nodes[n].sons[1]; };
+  std::uint16_t q = 0;
+  if (rson(p) == NIL) {
+    q = lson(p);
+  } else if (lson(p) == NIL) {
+    q = rson(p);
   } else {
-    q = lson[p];
-    if (rson[q] != NIL) {
+    q = lson(p);
+    if (rson(q) != NIL) {
       do {
-        q = rson[q];
-      } while (rson[q] != NIL);
-      rson[dad[q]] = lson[q];
-      dad[lson[q]] = dad[q];
-      lson[q] = lson[p];
-      dad[lson[p]] = q;
+        q = rson(q);
+      } while (rson(q) != NIL);
+      rson(dad[q]) = lson(q);
+      dad[lson(q)] = dad[q];
+      lson(q) = lson(p);
+      dad[lson(p)] = q;
     }
-    rson[q] = rson[p];
-    dad[rson[p]] = q;
+    rson(q) = rson(p);
+    dad[rson(p)] = q;
   }
   dad[q] = dad[p];
-  if (rson[dad[p]] == p) {
-    rson[dad[p]] = q;
+  if (rson(dad[p]) == p) {
+    rson(dad[p]) = q;
   } else {
-    lson[dad[p]] = q;
+    lson(dad[p]) = q;
   }
   dad[p] = NIL;
 }
