@@ -219,12 +219,13 @@ bool GridBlockList::readIndex(VolumeRStream& volume) {
   std::uint32_t unused = 0, count = 0;
   std::uint32_t remaining = static_cast<std::uint32_t>(size) - 8;
   bool ok = volume.readU32(unused) && volume.readU32(count) && count <= remaining / Entry::kStoredSize;
+  // The stated size may run past the file: grow with the records really read.
   if (ok) {
     remaining -= count * Entry::kStoredSize;
-    entries.resize(count);
+    entries.reserve(std::min<std::uint32_t>(count, 4096));
   }
   for (std::uint32_t i = 0; ok && i < count; ++i) {
-    Entry& e = entries[i];
+    Entry& e = entries.emplace_back();
     std::uint32_t name = 0, blockSlot = 0, listSlot = 0, second = 0;
     ok = volume.readU32(name) && volume.readU32(e.id) && volume.readU32(blockSlot) &&
          read_i32s(volume, {&e.log2Width, &e.log2Height, &e.firstLevel, &e.lastLevel, &e.minHeight, &e.maxHeight}) &&
