@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -34,11 +35,15 @@ std::int32_t ListControl::lineHeight() const { return ui_font_height(ui_font(fon
 bool ListControl::makeTable(std::int16_t cap, std::int16_t visible) {
   // Rows below 1 would give a negative height and a broken selection window.
   if (hasTable || cap <= 0 || visible < 1 || cap < visible) return false;
+  // A spacing from a file can make the window taller than any coordinate.
+  const std::int64_t tall = std::int64_t{ui_font_height(ui_font(font))} + spacing;
+  const std::int64_t total = tall * visible;
+  if (total < INT32_MIN || total > INT32_MAX) return false;
   capacity = cap;
   rows = visible;
   items.reserve(static_cast<std::size_t>(cap));
   hasTable = true;
-  height = lineHeight() * rows;
+  height = static_cast<std::int32_t>(total);
   count = top = selection = 0;
   return true;
 }
