@@ -214,12 +214,14 @@ void GridBlockList::purge(std::int32_t keep) {
 
 bool GridBlockList::readIndex(VolumeRStream& volume) {
   entries.clear();
+  // A coded entry states its decoded size, and a cut one reads on as zeros: the
+  // stated size alone bounds what the records and names may take.
+  constexpr std::int32_t kMaxIndexSize = 16 << 20;
   const std::int32_t size = volume.sizeById(kGridIndexEntry);
-  if (size < 8 || !volume.openById(kGridIndexEntry) || volume.getStatus() != 0) return false;
+  if (size < 8 || size > kMaxIndexSize || !volume.openById(kGridIndexEntry) || volume.getStatus() != 0) return false;
   std::uint32_t unused = 0, count = 0;
   std::uint32_t remaining = static_cast<std::uint32_t>(size) - 8;
   bool ok = volume.readU32(unused) && volume.readU32(count) && count <= remaining / Entry::kStoredSize;
-  // The stated size may run past the file: grow with the records really read.
   if (ok) {
     remaining -= count * Entry::kStoredSize;
     entries.reserve(std::min<std::uint32_t>(count, 4096));
