@@ -3,6 +3,7 @@
 // pre-pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <cstdint>
@@ -184,6 +185,59 @@ TEST(Walk, TexturesLandOnTheirScreenColumns) {
           const std::uint8_t p = cv.at(x, y);
           if (p != 0) {
             ASSERT_EQ(p, x) << std::hex << kind << " triangle " << triangle << " at " << std::dec << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(Walk, SquaresSharingAnEdgeCoverItOnceWithTheirOwnTexels) {
+  // Two 8 x 8 squares side by side at whole pixels, each mapped to texel rows
+  // 0..8 with row 8 on its left (or top) edge, as a tiled terrain is. Row 8
+  // belongs to the next texture of the sheet (colour 99): a pixel on the edge
+  // must take the square's own last row, and each pixel is drawn once.
+  constexpr std::uint8_t kForeign = 99;
+  struct Square {
+    std::int32_t x0, y0;
+  };
+  const Square squares[] = {{4, 2}, {12, 2}};
+  for (const std::uint32_t kind : {0x02u, 0x06u}) {
+    for (const bool alongRows : {false, true}) {
+      for (const bool triangles : {false, true}) {
+        SCOPED_TRACE(testing::Message() << std::hex << kind << std::dec << " rows " << alongRows << " triangles "
+                                        << triangles);
+        Canvas cv(24, 16);
+        for (std::size_t i = 0; i < cv.texels.size(); ++i)
+          cv.texels[i] = static_cast<std::uint8_t>(i >> 8 < 8 ? 10 + (i >> 8) : kForeign);
+        std::vector<std::int32_t> times(cv.pixels.size(), 0);
+        for (const Square& q : squares) {
+          const GFXPolyVertex c[4] = {at(q.x0, q.y0), at(q.x0 + 8, q.y0), at(q.x0 + 8, q.y0 + 8), at(q.x0, q.y0 + 8)};
+          const std::vector<std::vector<GFXPolyVertex>> parts =
+              triangles ? std::vector<std::vector<GFXPolyVertex>>{{c[0], c[1], c[2]}, {c[2], c[3], c[0]}}
+                        : std::vector<std::vector<GFXPolyVertex>>{{c[0], c[1], c[2], c[3]}};
+          for (const auto& corners : parts) {
+            Poly poly(corners, kind);
+            for (std::size_t k = 0; k < corners.size(); ++k) {
+              const float across = static_cast<float>(corners[k].x - q.x0);
+              const float down = static_cast<float>(corners[k].y - q.y0);
+              poly.tc[k] = alongRows ? GFXTexCoord{across, 8 - down} : GFXTexCoord{down, 8 - across};
+            }
+            poly.p.texture = &cv.sheet;
+            const std::vector<std::uint8_t> before = cv.pixels;
+            std::fill(cv.pixels.begin(), cv.pixels.end(), 0);
+            draw_polygon(cv.t, poly.p);
+            for (std::size_t k = 0; k < cv.pixels.size(); ++k) {
+              if (cv.pixels[k] != 0) ++times[k];
+              else cv.pixels[k] = before[k];
+            }
+          }
+        }
+        for (std::int32_t y = 0; y < cv.h; ++y) {
+          for (std::int32_t x = 0; x < cv.w; ++x) {
+            const bool inside = x >= 4 && x < 20 && y >= 2 && y < 10;
+            ASSERT_EQ(times[y * cv.w + x], inside ? 1 : 0) << x << "," << y;
+            if (inside) ASSERT_NE(cv.at(x, y), kForeign) << x << "," << y;
           }
         }
       }

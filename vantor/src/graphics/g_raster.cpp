@@ -45,6 +45,35 @@ Gradients x_gradients(const GFXPolygon& p, std::uint32_t flags) {
   return g;
 }
 
+// The 16.16 texel range of the caller's polygon: from the lowest coordinate
+// to just below the highest (the texel there lies past the polygon).
+TexelBounds texel_bounds(const GFXPolygon& p, std::uint32_t flags) {
+  TexelBounds b;
+  if (!(flags & kPolyTextured)) return b;
+  const bool perspective = (flags & kPolyPerspective) != 0;
+  double lo[2] = {0, 0}, hi[2] = {0, 0};
+  for (std::int32_t i = 0; i < p.count; ++i) {
+    const double w = perspective ? static_cast<double>(p.vertices[i]->w) : 1.0;
+    if (!(w > 0.0)) return b;
+    const double c[2] = {p.texCoords[i]->u / w * 65536.0, p.texCoords[i]->v / w * 65536.0};
+    for (int k = 0; k < 2; ++k) {
+      if (!std::isfinite(c[k])) return b;
+      lo[k] = i == 0 ? c[k] : std::min(lo[k], c[k]);
+      hi[k] = i == 0 ? c[k] : std::max(hi[k], c[k]);
+    }
+  }
+  constexpr double kLimit = 1 << 30;
+  std::int32_t out[4];
+  for (int k = 0; k < 2; ++k) {
+    const double a = std::floor(lo[k]), z = std::max(std::ceil(hi[k]) - 1.0, a);
+    if (a < -kLimit || z > kLimit) return b;
+    out[2 * k] = static_cast<std::int32_t>(a);
+    out[2 * k + 1] = static_cast<std::int32_t>(z);
+  }
+  b = {true, out[0], out[1], out[2], out[3]};
+  return b;
+}
+
 // Per-pixel haze is only drawn with haze and one shade level on flat or
 // perspective fills; elsewhere no filler can use it safely.
 std::uint32_t sanitise_flags(std::uint32_t flags) {
@@ -239,6 +268,7 @@ void draw_polygon(const raster::Target& s, GFXPolygon& p) {
   list.pixel_haze = pixel_haze;
 
   SetupInput in{&w, shades, flags};
+  in.bounds = texel_bounds(p, flags);
   const bool fast = !pixel_haze && (p.count == 3 || (step == 0 && !prepass));
   if (fast) {
     Gradients g;

@@ -109,6 +109,7 @@ bool start_walk(const SetupInput& in, GFXSpanList& list, const Vert* top, unsign
   w.e.du_dx = in.du_dx;
   w.e.dv_dx = in.dv_dx;
   w.e.dw_dx = in.dw_dx;
+  w.e.bounds = in.bounds;
   w.top = top->y;
   w.bottom = bottom;
   w.walker = span_gen_table[table_base + walker_index(in.flags)];

@@ -22,6 +22,32 @@ constexpr unsigned kShade = 1, kTexture = 2, kPersp = 4, kDepth = 8, kHaze = 16;
   return true;
 }
 
+[[nodiscard]] inline std::int32_t clamp_i32(std::int32_t x, std::int32_t lo, std::int32_t hi) {
+  return x < lo ? lo : (x > hi ? hi : x);
+}
+
+// A span's first texel kept within the polygon's own: only a sample on the
+// polygon's edge can leave them.
+inline void bound_affine(const TexelBounds& b, GFXSpanInterp& s) {
+  if (!b.on) return;
+  s.u.i = clamp_i32(s.u.i, b.u_lo, b.u_hi);
+  s.v.i = clamp_i32(s.v.i, b.v_lo, b.v_hi);
+}
+
+// c is a texel coordinate times w.
+[[nodiscard]] inline float bound_scaled(float c, float w, std::int32_t lo, std::int32_t hi) {
+  const double texel = static_cast<double>(c) / w;
+  if (texel < lo) return static_cast<float>(lo * static_cast<double>(w));
+  if (texel > hi) return static_cast<float>(hi * static_cast<double>(w));
+  return c;
+}
+
+inline void bound_perspective(const TexelBounds& b, GFXSpanInterp& s) {
+  if (!b.on || !(s.w.f > 0.0f)) return;
+  s.u.f = bound_scaled(s.u.f, s.w.f, b.u_lo, b.u_hi);
+  s.v.f = bound_scaled(s.v.f, s.w.f, b.v_lo, b.v_hi);
+}
+
 template <unsigned I>
 inline void advance(EdgeState& e) {
   constexpr bool generic = I >= 24;
@@ -58,9 +84,11 @@ inline void fast_span(const EdgeState& e, GFXSpan& s) {
       s.interp.u.f = static_cast<float>(u);
       s.interp.v.f = static_cast<float>(v);
       s.interp.w.f = static_cast<float>(e.left.w + p * e.dw_dx);
+      bound_perspective(e.bounds, s.interp);
     } else {
       s.interp.u.i = round_i32(u);
       s.interp.v.i = round_i32(v);
+      bound_affine(e.bounds, s.interp);
     }
   }
 }
@@ -100,11 +128,13 @@ inline void generic_span(const EdgeState& e, GFXSpan& s) {
       s.interp.u.f = static_cast<float>(l.u + p * fu);
       s.interp.v.f = static_cast<float>(l.v + p * fv);
       s.interp.w.f = static_cast<float>(l.w + p * fw);
+      bound_perspective(e.bounds, s.interp);
     } else {
       s.interp.du.i = round_i32(su);
       s.interp.dv.i = round_i32(sv);
       s.interp.u.i = round_i32(l.u + p * su);
       s.interp.v.i = round_i32(l.v + p * sv);
+      bound_affine(e.bounds, s.interp);
     }
     if constexpr ((I & kShade) != 0) {
       s.interp.shade = l.shade;

@@ -15,12 +15,21 @@ struct EdgeSide {
   std::int32_t haze = 0, dhaze = 0;    // 16.16
 };
 
+// The polygon's texel coordinates lie within these (16.16, inclusive): a
+// pixel on a left or top edge samples the edge's own coordinate, which at the
+// far end of the range would be a texel the polygon does not cover.
+struct TexelBounds {
+  bool on = false;
+  std::int32_t u_lo = 0, u_hi = 0, v_lo = 0, v_hi = 0;
+};
+
 struct EdgeState {
   EdgeSide left, right;
   std::int32_t row = 0;      // next row to emit
   std::int32_t end_row = 0;  // exclusive
   std::int32_t haze_mean = 0, haze_mean_step = 0;
   float du_dx = 0, dv_dx = 0, dw_dx = 0;  // polygon gradients (fast texture walkers)
+  TexelBounds bounds;
 };
 
 // Walker index (0..23) for merged fill flags. Haze and depth share one span
@@ -40,6 +49,7 @@ struct SetupInput {
   const std::int32_t* shades = nullptr;
   std::uint32_t flags = 0;
   float du_dx = 0, dv_dx = 0, dw_dx = 0;
+  TexelBounds bounds;
 };
 [[nodiscard]] bool triangle_setup(const SetupInput& in, GFXSpanList& list);
 [[nodiscard]] bool fast_polygon_setup(const SetupInput& in, GFXSpanList& list);
