@@ -214,10 +214,24 @@ TEST(FillReference, EveryFillerWritesThePlainFormsBytes) {
   set_perspective_subdivision(previous);
 }
 
+// Runs a test with the wide lookups on, then again with them off, so the
+// narrow forms a processor without them takes are checked here too.
+class WideAndNarrow : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { previous_ = set_wide_span_lookups(GetParam()); }
+  void TearDown() override { set_wide_span_lookups(previous_); }
+
+ private:
+  bool previous_ = true;
+};
+
+INSTANTIATE_TEST_SUITE_P(FillReference, WideAndNarrow, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Wide" : "Narrow"; });
+
 // Short and medium spans at every alignment (lengths 0..40 cross the wide
 // lookups' 32-pixel blocks and their tails), spans touching both canvas
 // edges, every shade level and translucency level, steep and gentle steps.
-TEST(FillReference, EdgeLengthsAlignmentsAndLevels) {
+TEST_P(WideAndNarrow, EdgeLengthsAlignmentsAndLevels) {
   RandomMaps maps(41);
   std::mt19937& rng = maps.rng;
   const std::int32_t steps[] = {0x3000, -0x3000, 0x10000, -0x10000, 0x401, -0x401, 0x400, 0x9000, 0x10001};
@@ -269,7 +283,7 @@ TEST(FillReference, EdgeLengthsAlignmentsAndLevels) {
 
 // A shade map of exactly the rows the spans reach: steep shaded spans read
 // no row outside it (the sanitizer build sees any stray read).
-TEST(FillReference, ShadedFlatReadsOnlyTheRowsItsSpansReach) {
+TEST_P(WideAndNarrow, ShadedFlatReadsOnlyTheRowsItsSpansReach) {
   constexpr std::int32_t kLevels = 16;
   std::mt19937 rng(9);
   const std::int32_t steps[] = {0x401, -0x401, 0x3000, -0x3000, 0x8000, -0x8000, 0x10000, -0x10000};

@@ -135,6 +135,10 @@ void draw_polygon_perspective_shaded(const raster::Target& s, GFXPolygon& p);
 // and the threshold table; returns the previous setting.
 bool set_perspective_subdivision(bool on);
 [[nodiscard]] bool perspective_subdivision();
+// Lets the fillers use the processor's wide byte lookups where it has them
+// (on by default); off, every processor takes the narrow forms. Returns the
+// previous setting.
+bool set_wide_span_lookups(bool on);
 // Replaces the threshold table (rows tried in order: first m < threshold
 // wins). Null or count < 1 restores the default. The rows must outlive use.
 void set_perspective_thresholds(const raster::SubdivisionRow* rows, std::int32_t count);

@@ -267,8 +267,7 @@ void draw_polygon(const raster::Target& s, GFXPolygon& p) {
   list.haze_shift = (flags & kPolyHaze) ? s.shade_bits + 8 : 0;
   list.pixel_haze = pixel_haze;
 
-  SetupInput in{&w, shades, flags};
-  in.bounds = texel_bounds(p, flags);
+  SetupInput in{&w, shades, flags, 0, 0, 0, texel_bounds(p, flags)};
   const bool fast = !pixel_haze && (p.count == 3 || (step == 0 && !prepass));
   if (fast) {
     Gradients g;

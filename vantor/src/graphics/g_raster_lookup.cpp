@@ -5,6 +5,8 @@
 // before, the xor of the answers is the index's own block entry.
 #include "g_raster_lookup.h"
 
+#include "g_poly.h"
+
 #include "raster_math.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -24,6 +26,10 @@ void prepare_wide_table(WideTable& out, const std::uint8_t* table) {
       out.high[k][j] = out.high[k][j + 16] = static_cast<std::uint8_t>(hi ^ hi_prev);
     }
 }
+
+namespace {
+bool wide_lookups_allowed = true;
+}  // namespace
 
 #if defined(RASTER_WIDE)
 
@@ -101,7 +107,7 @@ bool wide_lookup_available() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
   }();
-  return wide;
+  return wide && wide_lookups_allowed;
 }
 
 std::size_t wide_lookup_in_place(std::uint8_t* p, std::size_t n, const WideTable& table) {
@@ -124,3 +130,9 @@ std::int32_t wide_lookup_shades(std::uint8_t*, std::int32_t, const std::uint8_t*
 #endif
 
 }  // namespace raster
+
+bool set_wide_span_lookups(bool on) {
+  const bool was = raster::wide_lookups_allowed;
+  raster::wide_lookups_allowed = on;
+  return was;
+}
