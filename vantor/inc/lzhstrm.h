@@ -109,6 +109,9 @@ class LZHRStream : public StreamIO {
   bool write(std::uint32_t count, const void* in) override;
   bool read(std::uint32_t count, void* out) override;
   void close() override { detach(); }
+  // The coded data ran out (or its source failed): what is read from here
+  // on is decoded from zero bits, not from the data.
+  [[nodiscard]] bool sourceEnded() const { return coder.sourceEnded(); }
 
  private:
   void restart();
@@ -145,6 +148,9 @@ class LZHWStream : public StreamIO {
   bool write(std::uint32_t count, const void* in) override;
   bool read(std::uint32_t count, void* out) override;
   void close() override { detach(); }
+  // The coded data ran out (or its source failed): what is read from here
+  // on is decoded from zero bits, not from the data.
+  [[nodiscard]] bool sourceEnded() const { return coder.sourceEnded(); }
 
  private:
   void restart();

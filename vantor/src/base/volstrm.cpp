@@ -744,6 +744,9 @@ bool VolumeRWStream::copyEntryTo(const VolumeEntry& entry, VolumeRWStream& targe
     const std::uint32_t step = std::min(left, kCopyStep);
     ok = read_all(*current, step, buffer.data()) && target.write(step, buffer.data());
     left -= step;
+    // A coded entry cut short reads on from zero bits for as long as its
+    // stated size, which may be gigabytes: it cannot be copied.
+    if (left > 0 && current == &lzhReader && lzhReader.sourceEnded()) ok = false;
   }
   closeEntry();
   current = nullptr;
