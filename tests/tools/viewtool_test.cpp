@@ -18,10 +18,7 @@ struct ToolRun {
   std::string out;
 };
 
-std::string scratch(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : ".") + "/" + name;
-}
+std::string scratch(const std::string& name) { return ::testing::TempDir() + name; }
 
 ToolRun viewtool(const std::string& args) {
   const std::string command = std::string(IRONVALE_BIN_DIR) + "/viewtool " + args + " 2>" + scratch("err.txt");

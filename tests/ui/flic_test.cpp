@@ -34,8 +34,7 @@ fw::Animation animation(std::int32_t frames, bool loop) {
 }
 
 std::string save(const fw::Bytes& bytes, const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  const std::string path = std::string(dir != nullptr ? dir : ".") + "/" + name;
+  const std::string path = ::testing::TempDir() + name;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return path;
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -12,10 +12,8 @@ namespace {
 
 const std::string kGoldens = std::string(IRONVALE_SOURCE_DIR) + "/tests/fixtures/ui";
 
-[[nodiscard]] std::string scratch(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : ".") + "/" + name;
-}
+// Never the working folder: a run from the source tree left its files there.
+[[nodiscard]] std::string scratch(const std::string& name) { return ::testing::TempDir() + name; }
 
 class OrnamentTest : public UiTest {
  protected:

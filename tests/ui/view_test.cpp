@@ -116,7 +116,7 @@ TEST_F(ViewTest, TheManagerOwnsOneViewAndSurvivesAScreenChangingItself) {
 
 TEST_F(ViewTest, LoadFromFile) {
   const vw::Bytes bytes = vw::write_view(focus_fixture());
-  const std::string path = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : ".") + "/v_test.dat";
+  const std::string path = ::testing::TempDir() + "v_test.dat";
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
