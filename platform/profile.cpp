@@ -61,8 +61,14 @@ struct Line {
   std::string_view value;  // entry value, trimmed and unquoted
 };
 
+// A line reads as far as its first NUL: callers see only C strings, and a NUL
+// inside a value would hand on bytes past its end.
+[[nodiscard]] std::string_view readable(const std::string& raw) {
+  return std::string_view(raw).substr(0, raw.find('\0'));
+}
+
 void classify(Line& line) {
-  const std::string_view text = trim(line.raw);
+  const std::string_view text = trim(readable(line.raw));
   if (text.empty() || text.front() == ';') {
     line.kind = Line::Kind::other;
     return;
@@ -411,7 +417,7 @@ std::size_t profile_get_section(const fs::path& file, std::string_view section, 
         const Line& line = doc->lines()[i];
         if (line.kind != Line::Kind::entry) continue;
         std::string text(line.name);
-        if (line.raw.find('=') != std::string::npos) text += "=" + std::string(line.value);
+        if (readable(line.raw).find('=') != std::string_view::npos) text += "=" + std::string(line.value);
         // The entry, its NUL and the closing NUL must fit.
         if (used + text.size() + 2 > size) break;
         if (!text.empty()) std::memcpy(buf + used, text.data(), text.size());

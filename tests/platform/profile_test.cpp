@@ -116,6 +116,24 @@ TEST_F(ProfileTest, NulAtTheEndOfTheFileIsIgnored) {
   }
 }
 
+// Readers see C strings, so a line ends at its first NUL for them; a rewrite
+// still keeps the line's bytes.
+TEST_F(ProfileTest, NulInsideALineEndsWhatIsReadOfIt) {
+  using namespace std::string_literals;
+  const std::string text = "[S]\r\nA=1\0junk\x0e\r\nB\0=2\r\n[T\0]x\r\nC=3\r\n"s;
+  write_raw(text);
+  char value[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+  EXPECT_EQ(platform::profile_get_string(file_, "S", "A", "", value, sizeof value), 1u);
+  EXPECT_EQ(std::string(value, sizeof value), "1\0xxxxxx"s);
+  EXPECT_EQ(get("S", "B", "dflt"), "");
+  EXPECT_EQ(get("T", "C"), "3");
+  char list[32];
+  const std::size_t n = platform::profile_get_section(file_, "S", list, sizeof list);
+  EXPECT_EQ(std::string(list, n + 1), "A=1\0B\0\0"s);
+  ASSERT_TRUE(platform::profile_write_string(file_, "T", "C", "4"));
+  EXPECT_EQ(read_raw(), "[S]\r\nA=1\0junk\x0e\r\nB\0=2\r\n[T\0]x\r\nC=4\r\n"s);
+}
+
 TEST_F(ProfileTest, DefaultLosesItsTrailingBlanks) {
   write_raw("[S]\r\nK=v\r\n");
   EXPECT_EQ(get("S", "Missing", "default  "), "default");
