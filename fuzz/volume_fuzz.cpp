@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr std::uint32_t kReadLimit = 1u << 20;
+// Far past the decoder's 4 KB window: more only repeats the same steps, at
+// a cost that left the target a few inputs a second.
+constexpr std::uint32_t kReadLimit = 64u << 10;
 
 // Reads up to kReadLimit bytes of the open entry; the count delivered.
 std::uint32_t drain(StreamIO& entry) {
