@@ -25,19 +25,6 @@ constexpr KrTexCoord kBoxCoords[6] = {{0, 1}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {0
 constexpr std::int32_t kFootprints[4][3] = {{1, 2, 3}, {0, 1, 2}, {3, 0, 1}, {2, 3, 0}};
 constexpr std::int32_t kBoxQuads[2][4] = {{0, 3, 4, 1}, {1, 4, 5, 2}};
 
-// A texture material on the bitmap, prepared (a previous preparation released).
-void make_texture_material(KrMaterial& material, std::string_view bitmap) {
-  if (material.getPrepareCount() != 0) material.release();
-  material = KrMaterial();
-  material.type = KrMaterial::Texture;
-  material.setName(bitmap);
-  material.prepare(nullptr);
-}
-
-void release_material(KrMaterial& material) {
-  if (material.getPrepareCount() != 0) material.release();
-}
-
 // v scaled to the length; the squares need more than 32 bits.
 IntPoint3 scaled_to(const IntPoint3& v, std::int32_t length) {
   const double current = std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y +
@@ -88,12 +75,10 @@ GFXSurface* masked_surface() {
 
 // ---- the player's shadow -------------------------------------------------------------------
 
-ObjShadow::~ObjShadow() { release_material(material_); }
-
 void ObjShadow::setup(std::int32_t radius, std::string_view bitmap, std::int32_t base_level) {
   radius_ = radius;
   base_level_ = base_level;
-  make_texture_material(material_, bitmap);
+  material_.prepareTexture(bitmap);
   for (std::size_t i = 0; i < coords_.size(); ++i) material_.mapUV(kShadowCoords[i], coords_[i]);
 }
 
@@ -146,11 +131,9 @@ void ObjShadow::render(std::int32_t) {
 
 // ---- box shadows ---------------------------------------------------------------------------
 
-BoxShadow::~BoxShadow() { release_material(material_); }
-
 void BoxShadow::setup(std::string_view bitmap, std::int32_t level) {
   level_ = level;
-  make_texture_material(material_, bitmap);
+  material_.prepareTexture(bitmap);
   for (std::size_t i = 0; i < coords_.size(); ++i) material_.mapUV(kBoxCoords[i], coords_[i]);
 }
 

@@ -19,7 +19,6 @@ class GridFile;
 class ObjShadow : public KrRenderItem {
  public:
   ObjShadow() = default;
-  ~ObjShadow() override;
   ObjShadow(const ObjShadow&) = delete;
   ObjShadow& operator=(const ObjShadow&) = delete;
 
@@ -64,7 +63,6 @@ class ObjShadow : public KrRenderItem {
 class BoxShadow : public KrRenderItem {
  public:
   BoxShadow() = default;
-  ~BoxShadow() override;
   BoxShadow(const BoxShadow&) = delete;
   BoxShadow& operator=(const BoxShadow&) = delete;
 

@@ -39,18 +39,10 @@ std::array<DoublePoint3, 4> from_below(const std::array<DoublePoint3, 4>& quad) 
 
 }  // namespace
 
-BackgroundRenderer::~BackgroundRenderer() {
-  if (cloudPrepared()) cloud_.release();
-}
-
 void BackgroundRenderer::set(const BackgroundSettings& settings) {
   settings_ = settings;
-  if (cloudPrepared()) cloud_.release();
   shade_ = kShade;
-  cloud_ = KrMaterial();
-  cloud_.type = KrMaterial::Texture;
-  cloud_.setName(settings.picture);
-  cloud_.prepare(nullptr);
+  cloud_.prepareTexture(settings.picture);
 }
 
 void BackgroundRenderer::setView(KrCamera& camera, GFXSurface* surface, std::int32_t view_distance,
@@ -112,14 +104,18 @@ void BackgroundRenderer::projectAbsolute(const std::array<DoublePoint3, 4>& quad
   }
 }
 
-void BackgroundRenderer::drawFlat(std::int32_t colour, std::uint32_t flags) {
+void BackgroundRenderer::preparePolygon(const GFXBitmap* texture, GFXTexCoord** coords, std::uint32_t flags) {
   for (std::size_t i = 0; i < projected_.size(); ++i) vertex_pointers_[i] = &projected_[i];
   polygon_.vertices = vertex_pointers_.data();
-  polygon_.texCoords = nullptr;
-  polygon_.texture = nullptr;
+  polygon_.texCoords = coords;
+  polygon_.texture = texture;
   polygon_.shades = &shade_;
   polygon_.hazes = hazes_.data();
   polygon_.flags = flags;
+}
+
+void BackgroundRenderer::drawFlat(std::int32_t colour, std::uint32_t flags) {
+  preparePolygon(nullptr, nullptr, flags);
   surface_->getFunctionTable()->polyFlat(surface_, &polygon_, static_cast<std::uint32_t>(colour));
 }
 
@@ -209,13 +205,7 @@ void BackgroundRenderer::drawClouds(bool haze, bool clouds) {
 
 void BackgroundRenderer::drawTextured(std::uint32_t flags) {
   cloudCoordinates();
-  for (std::size_t i = 0; i < projected_.size(); ++i) vertex_pointers_[i] = &projected_[i];
-  polygon_.vertices = vertex_pointers_.data();
-  polygon_.texCoords = coord_pointers_.data();
-  polygon_.texture = cloud_bitmap_;
-  polygon_.shades = &shade_;
-  polygon_.hazes = hazes_.data();
-  polygon_.flags = flags;
+  preparePolygon(cloud_bitmap_, coord_pointers_.data(), flags);
   surface_->getFunctionTable()->polyPerspective(surface_, &polygon_);
 }
 

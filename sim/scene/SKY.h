@@ -37,7 +37,6 @@ class BackgroundRenderer {
   static constexpr std::int32_t kShade = 32768;
 
   BackgroundRenderer() = default;
-  ~BackgroundRenderer();
   BackgroundRenderer(const BackgroundRenderer&) = delete;
   BackgroundRenderer& operator=(const BackgroundRenderer&) = delete;
 
@@ -59,6 +58,8 @@ class BackgroundRenderer {
   void projectAbsolute(const std::array<DoublePoint3, 4>& quad);
   [[nodiscard]] std::int32_t maxHaze() const;
   [[nodiscard]] std::uint32_t hazeFlags() const;
+  // The polygon over the projected points, without drawing it.
+  void preparePolygon(const GFXBitmap* texture, GFXTexCoord** coords, std::uint32_t flags);
   void drawFlat(std::int32_t colour, std::uint32_t flags);
   void drawHorizon(bool haze);
   void drawClouds(bool haze, bool clouds);

@@ -10,6 +10,7 @@
 #include "filstrm.h"
 #include "kr_tex.h"
 #include "memstrm.h"
+#include "tool_cli.h"
 
 namespace {
 
@@ -95,13 +96,11 @@ std::vector<std::uint8_t> bitmap_bmp_bytes(GFXBitmap& bitmap) {
 
 bool write_bmp_file(const std::filesystem::path& file, GFXBitmap& bitmap, std::string& why) {
   const std::vector<std::uint8_t> bytes = bitmap_bmp_bytes(bitmap);
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (bytes.empty() || !out) {
-    why = "cannot write " + file.string();
+  if (bytes.empty()) {
+    why = "cannot code " + file.string() + " as a BMP";
     return false;
   }
-  return true;
+  return tool::write_file(file.string(), bytes, why);
 }
 
 std::unique_ptr<GFXBitmap> cloud_picture() {

@@ -53,6 +53,9 @@ class KrMaterial : public ClassItem {
   void prepare(const GFXPalette* palette);
   // Undoes one preparation; the last gives the texture back.
   void release();
+  // Becomes a texture material on the named bitmap, prepared once (what it
+  // held before given up).
+  void prepareTexture(std::string_view bitmap);
   // An RGB material takes the interface surface's nearest colour and becomes a palette one.
   void resolveRGB(const KrRenderInterface& ri);
   // Sheet texels of a face coordinate, through the prepared orientation.

@@ -130,6 +130,13 @@ void KrMaterial::release() {
   mapping = kNoMapping;
 }
 
+void KrMaterial::prepareTexture(std::string_view bitmap) {
+  *this = KrMaterial();
+  type = Texture;
+  setName(bitmap);
+  prepare(nullptr);
+}
+
 void KrMaterial::unprepare() {
   if (prepareCount == 0) return;
   prepareCount = 1;
