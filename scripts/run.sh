@@ -59,7 +59,7 @@ if [ "$IRONVALE_BACKEND" = headless ]; then
 fi
 echo "run: $program in $demo ($IRONVALE_BACKEND)"
 if [ "$IRONVALE_BACKEND" = sdl ]; then
-  echo "run: nothing of the flight is drawn yet: the window stays black while the mission runs."
+  echo "run: the 3-D view shows the flight; the cockpit, HUD and menus are not drawn yet."
   echo "run: fly it by keys: 9 full throttle, Down arrow pulls up, arrows bank; Q then Enter ends it."
 fi
 
